@@ -1,0 +1,157 @@
+// The vorlo program: reads the command line, enters the game directory,
+// registers the engine's built-in types and constants in a fixed order, then
+// runs start-up, the main loop and shutdown.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/endian.h"
+#include "core/log.h"
+#include "core/system.h"
+#include "platform/console_plat.h"
+#include "platform/headless.h"
+#include "platform/sys_plat.h"
+
+static const char mainUsage[] =
+    "Usage: vorlo [OPTIONS] [GAMEDIR]\n"
+    "\n"
+    "Runs the game in GAMEDIR (default: the current directory).\n"
+    "\n"
+    "Options:\n"
+    "  --windowed           run in a window instead of full screen\n"
+    "  --headless           no display and no sound device; virtual clock\n"
+    "  --frames N           quit normally once N update ticks have run\n"
+    "  --screenshot FILE    at shutdown, write the last presented frame to FILE (PNG)\n"
+    "  --input FILE         replay input events from FILE\n"
+    "  --console            run console commands typed on standard input\n"
+    "  --seed N             seed the random generator with N instead of the time\n"
+    "  --audio-out FILE     write the mixed sound output to FILE (WAV)\n"
+    "  --print-dir DIR      write print jobs to DIR/printjob_<id>.pdf\n"
+    "  --help               show this help\n"
+    "  --version            show the version\n";
+
+static void MainUsageExit()
+{
+    fputs(mainUsage, stderr);
+    exit(2);
+}
+
+static bool MainParseUnsigned(const char *text, long long max, long long *out)
+{
+    if (!text || !*text)
+        return false;
+    char *end;
+    errno = 0;
+    long long v = strtoll(text, &end, 10);
+    if (*end || errno || v < 0 || v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+static void MainParseOptions(int argc, char **argv)
+{
+    SysPlatOptions &o = sysPlatOptions;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                MainUsageExit();
+            return argv[++i];
+        };
+        long long n;
+        if (!strcmp(arg, "--help")) {
+            fputs(mainUsage, stdout);
+            exit(0);
+        } else if (!strcmp(arg, "--version")) {
+            printf("%s %d.%d\n", SYSTEM_APP_NAME, SYSTEM_VERSION_MAJOR, SYSTEM_VERSION_MINOR);
+            exit(0);
+        } else if (!strcmp(arg, "--windowed")) {
+            o.windowed = 1;
+        } else if (!strcmp(arg, "--headless")) {
+            o.headless = 1;
+        } else if (!strcmp(arg, "--console")) {
+            o.console = 1;
+        } else if (!strcmp(arg, "--frames")) {
+            if (!MainParseUnsigned(value(), INT_MAX, &n))
+                MainUsageExit();
+            o.frames = (int)n;
+        } else if (!strcmp(arg, "--seed")) {
+            if (!MainParseUnsigned(value(), UINT_MAX, &n))
+                MainUsageExit();
+            o.hasSeed = 1;
+            o.seed = (unsigned)n;
+        } else if (!strcmp(arg, "--screenshot")) {
+            o.screenshot = value();
+        } else if (!strcmp(arg, "--input")) {
+            o.input = value();
+        } else if (!strcmp(arg, "--audio-out")) {
+            o.audioOut = value();
+        } else if (!strcmp(arg, "--print-dir")) {
+            o.printDir = value();
+        } else if (arg[0] == '-' && arg[1]) {
+            MainUsageExit();
+        } else if (o.gameDir) {
+            MainUsageExit();   // one game directory only
+        } else {
+            o.gameDir = arg;
+        }
+    }
+}
+
+// Everything that registers itself before start-up, in a fixed order: the
+// log's constants and the byte-order check come first; the built-in resource
+// types and the constants of the other modules join this list as they arrive.
+static void MainRegisterBuiltins()
+{
+    LogPreInit();
+    EndianInit();
+}
+
+// The main loop: dispatch waiting events, otherwise run a pass.
+static void MainLoop()
+{
+    int quitting = 0;
+    for (;;) {
+        if (SysPlatPumpMessages())
+            return;
+        if (!quitting && sysPlatOptions.frames >= 0 && sys.sysTicks >= sysPlatOptions.frames) {
+            quitting = 1;
+            SystemQuit();
+            continue;
+        }
+        if (HeadlessActive()) {
+            if (!sys.frameClockStarted)
+                SystemFrameClockStart();
+            HeadlessClockAdvance(SystemFrameMs());
+        }
+        SystemIdle();
+    }
+}
+
+int main(int argc, char **argv)
+{
+    MainParseOptions(argc, argv);
+    if (sysPlatOptions.gameDir && chdir(sysPlatOptions.gameDir) != 0) {
+        fprintf(stderr, "vorlo: cannot enter the game directory \"%s\": %s\n",
+                sysPlatOptions.gameDir, strerror(errno));
+        return 2;
+    }
+
+    MainRegisterBuiltins();
+
+    ConsolePlatEnable(sysPlatOptions.console);
+    SysPlatArmFatalHandlers();
+    SysPlatSetPriority(2);
+    if (!SysPlatInit())
+        return 1;
+    SystemInit();
+    MainLoop();
+    SysPlatUnInit();
+    SystemUnInit();
+    return 0;
+}

@@ -1,0 +1,45 @@
+// Runs the built vorlo program on a game directory copied to a temporary
+// directory, and reads back what it left: exit status, standard output and
+// error, log files and saved files.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct EngineRun {
+    int status = -1;        // exit status, or 128 + signal
+    std::string out;        // standard output
+    std::string err;        // standard error
+};
+
+class EngineGame {
+public:
+    // An empty game directory, or a copy of tests/games/<fixture>.
+    explicit EngineGame(const char *fixture = nullptr);
+    ~EngineGame();
+    EngineGame(const EngineGame &) = delete;
+    EngineGame &operator=(const EngineGame &) = delete;
+
+    const std::string &Dir() const { return dir_; }
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    void Write(const std::string &name, const std::string &text) const;
+    std::string Read(const std::string &name) const;
+    bool Exists(const std::string &name) const;
+    std::vector<std::string> Lines(const std::string &name) const;
+
+    // Runs vorlo with the arguments, the game directory last, to the end.
+    EngineRun Run(const std::vector<std::string> &args, const std::string &input = "") const;
+    // The same without the game directory (for command-line errors).
+    EngineRun RunBare(const std::vector<std::string> &args) const;
+    // Starts vorlo without waiting; Wait collects it.
+    pid_t Start(const std::vector<std::string> &args, bool withDir = true) const;
+    EngineRun Wait(pid_t pid) const;
+
+private:
+    std::string root_;   // temporary root: the game directory and captured output
+    std::string dir_;
+};
+
+// Index of the first line at or after `from` that contains `text`, or -1.
+int FindLine(const std::vector<std::string> &lines, const std::string &text, int from = 0);
