@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/command.h"
 #include "console/console.h"
 #include "console/cvar.h"
 #include "core/hash.h"
@@ -19,6 +20,9 @@
 #include "core/scratch.h"
 #include "core/splay.h"
 #include "core/str.h"
+#include "fs/xdir.h"
+#include "fs/xfile.h"
+#include "fs/xzip.h"
 #include "platform/sys_plat.h"
 
 System sys;
@@ -93,13 +97,16 @@ static void SystemInitDebugVars()
 
 static void SystemInitModules()
 {
-    // In this order: archives, files, directory lists, the command table with
-    // the built-in commands, the quad-tree node pool, actor lists, sockets.
+    XZipInit();
+    XFileInit();
+    XDirInit();
+    CommandInit();
+    // The quad-tree node pool, actor lists and sockets start here.
 }
 
 static void SystemInitAutoexecCfg()
 {
-    // autoexec.cfg runs here through the command interpreter.
+    CommandParseFile("autoexec.cfg");
 }
 
 static void SystemInitVars()
@@ -147,7 +154,7 @@ static void SystemInitDevices()
 
 static void SystemInitConsoleBinding()
 {
-    // The console line "bind tilde toggleconsole" runs here.
+    CommandExecute("bind tilde toggleconsole");
 }
 
 static void SystemInitScript()
@@ -397,13 +404,17 @@ void SystemUnInit()
     // Video, audio with its output and stream pool, input, key bindings, the
     // script system shut down here.
     ConsoleUnInit();
-    // Printing, sockets, the quad-tree node pool and the commands shut down here.
+    // Printing, sockets and the quad-tree node pool shut down here.
+    CommandUnInit();
     CVarUnInit();
-    // Directory lists, files and resources shut down here.
+    XDirUnInit();
+    XFileUnInit();
+    // Resources shut down here.
     SplayTreeNodePoolUnInit();
     // Resource types shut down here.
     ScratchUnInit();
-    // String tables and archives shut down here.
+    // String tables shut down here.
+    XZipUnInit();
     Str256UnInit();
     HashTableEntryPoolUnInit();
     // Shared strings shut down here.

@@ -7,3 +7,5 @@ void ConsolePlatEnable(int enabled);
 int ConsolePlatEnabled();
 void ConsolePlatLineCompleted(const char *line);
 void ConsolePlatWindow(int show);
+// Runs every complete line waiting on standard input; never blocks.
+void ConsolePlatPoll();

@@ -24,6 +24,7 @@
 
 #include "core/log.h"
 #include "core/system.h"
+#include "platform/console_plat.h"
 #include "platform/headless.h"
 
 SysPlatOptions sysPlatOptions = {0, 0, -1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -175,6 +176,7 @@ int SysPlatPumpMessages()
             // Window and input events are dispatched here as their layers arrive.
         }
     }
+    ConsolePlatPoll();
     return sysPlatQuitPosted;
 }
 
