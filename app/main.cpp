@@ -8,13 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/endian.h"
 #include "core/log.h"
 #include "core/system.h"
 #include "platform/console_plat.h"
 #include "platform/headless.h"
+#include "platform/input_replay.h"
 #include "platform/sys_plat.h"
+#include "res/resprop.h"
+#include "res/restype.h"
 
 static const char mainUsage[] =
     "Usage: vorlo [OPTIONS] [GAMEDIR]\n"
@@ -110,6 +115,8 @@ static void MainRegisterBuiltins()
 {
     LogPreInit();
     EndianInit();
+    ResBaseType();
+    ResPropRegisterConstants();
 }
 
 // The main loop: dispatch waiting events, otherwise run a pass.
@@ -133,9 +140,30 @@ static void MainLoop()
     }
 }
 
+// File options name files relative to where vorlo was started, not to the
+// game directory it then enters.
+static const char *MainAbsolutePath(const char *path)
+{
+    if (!path || path[0] == '/')
+        return path;
+    static std::vector<std::string> kept;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return path;
+    kept.push_back(std::string(cwd) + "/" + path);
+    return kept.back().c_str();
+}
+
 int main(int argc, char **argv)
 {
     MainParseOptions(argc, argv);
+    SysPlatOptions &o = sysPlatOptions;
+    o.screenshot = MainAbsolutePath(o.screenshot);
+    o.input = MainAbsolutePath(o.input);
+    o.audioOut = MainAbsolutePath(o.audioOut);
+    o.printDir = MainAbsolutePath(o.printDir);
+    if (o.input && !InputReplayLoad(o.input))
+        return 2;
     if (sysPlatOptions.gameDir && chdir(sysPlatOptions.gameDir) != 0) {
         fprintf(stderr, "vorlo: cannot enter the game directory \"%s\": %s\n",
                 sysPlatOptions.gameDir, strerror(errno));

@@ -1,8 +1,11 @@
 // The built-in console commands, registered in their fixed order. Commands
 // whose subsystem has not arrived yet say so on the warning channel and do
 // nothing else.
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "console/bind.h"
 #include "console/command.h"
 #include "console/console.h"
 #include "console/cvar.h"
@@ -10,7 +13,13 @@
 #include "core/scratch.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "data/strtable.h"
 #include "fs/xfile.h"
+#include "input/input.h"
+#include "res/res.h"
+#include "res/resprop.h"
+#include "res/respropfile.h"
+#include "res/restype.h"
 #include "script/sysvar.h"
 
 // A command whose module does not exist yet.
@@ -37,6 +46,37 @@ static void CmdSet(Command *cmd, const char *args)
     }
     if (cv && CommandFromFile())
         cv->flags |= CVAR_FLAG_SAVE;
+}
+
+static void CmdBindClear(Command *cmd, const char *args)
+{
+    ConsolePrintf("Clearing bindlist (was %d entries)\n", BindCount());
+    BindClearAll();
+}
+
+static void CmdBind(Command *cmd, const char *args)
+{
+    char key[256];
+    const char *text = StrGetToken(args, key, sizeof(key));
+    int code = key[0] ? InputNameToCode(key) : -1;
+    if (code < 0 || !text || !text[0]) {
+        ConsolePrintf("Usage: Bind <key> <command>.\n");
+        return;
+    }
+    if (BindCreate(code, text))
+        ConsolePrintf("Command \"%s\" Bound to %s\n", text, key);
+    else
+        ConsolePrintf("Command %s doesnt exist\n", text);
+}
+
+static void CmdBindList(Command *cmd, const char *args)
+{
+    for (int i = 0; i < BindCount(); i++) {
+        Bind *b = BindGet(i);
+        const char *name = InputCodeToName(b->bCode);
+        ConsolePrintf("%-20s %s %s\n", name ? name : "", b->bPress ? b->bPress->name : "", b->bArgs);
+    }
+    ConsolePrintf("%d key bindings\n", BindCount());
 }
 
 static void CmdToggleConsole(Command *cmd, const char *args)
@@ -96,8 +136,8 @@ static void CmdNothing(Command *cmd, const char *args)
 static void CmdSystem(Command *cmd, const char *args)
 {
     ConsolePrintf("System Stats:\n");
-    // The resource lines ("Resources", "Resource Stack Size") join here with
-    // the resource manager.
+    ConsolePrintf("%-20s = %d named, %d id's\n", "Resources", ResNamedCount(), ResNextID() % RES_ID_BUCKETS);
+    ConsolePrintf("%-20s = %d\n", "Resource Stack Size", ResMarkCount());
     ConsolePrintf("%-20s = %d\n", "Dropped Frames", sys.sysDroppedFrames);
     int open = 0, handles = 0;
     XFileCountOpen(&open, &handles);
@@ -146,6 +186,183 @@ static void CmdLog(Command *cmd, const char *args)
         ConsolePrintf("  %s\n", LogChannelName(i));
 }
 
+// ---- resources ----
+
+// A resource argument: a loaded resource of that name, else the one with that
+// decimal identifier. A negative number, or 0 written other than as "0",
+// names none.
+static Res *CmdFindRes(const char *text)
+{
+    Res *r = ResAlloc(text, RES_LOAD_FIND_ONLY);
+    if (r)
+        return r;
+    int id = atoi(text);
+    if (id < 0 || (id == 0 && strcmp(text, "0") != 0))
+        return nullptr;
+    return ResByID(id);
+}
+
+static void CmdStatFailed(Res *r, const ResPropDesc *d, const char *getter)
+{
+    LogPrintf(LOG_WARNING, "unable to retrieve property %s from %s (%s failed)\n", d->pdName, ResNameOf(r), getter);
+}
+
+static void CmdStatProperty(Res *r, const ResPropDesc *d)
+{
+    const char *name = d->pdName;
+    switch (d->pdType) {
+    case RESPROP_TYPE_INT:
+    case RESPROP_TYPE_BOOL: {
+        int value;
+        if (!ResPropGetInt(r, name, &value, 0))
+            return CmdStatFailed(r, d, "ResPropGetInt");
+        ConsolePrintf("%-9s %-20s = %d\n", d->pdType == RESPROP_TYPE_INT ? "INT" : "BOOL", name, value);
+        return;
+    }
+    case RESPROP_TYPE_STR: {
+        char *str = nullptr;
+        if (!ResPropGetResStr(r, name, &str, 0))
+            return CmdStatFailed(r, d, "ResPropGetResStr");
+        ConsolePrintf("%-9s %-20s = 0x%08X: \"%s\" %d bytes\n", "STR", name, (unsigned)(uintptr_t)str,
+                      str ? str : "", str ? (int)strlen(str) : 0);
+        return;
+    }
+    case RESPROP_TYPE_STRID: {
+        int id;
+        if (!ResPropGetStrID(r, name, &id, 0))
+            return CmdStatFailed(r, d, "ResPropGetStrID");
+        ConsolePrintf("%-9s %-20s = ID: %d \"%s\"\n", "STRID", name, id, StrTableGet(id));
+        return;
+    }
+    case RESPROP_TYPE_RESID: {
+        ResID id;
+        if (!ResPropGetResID(r, name, &id, 0))
+            return CmdStatFailed(r, d, "ResPropGetResID");
+        Res *target = ResByID(id);
+        ConsolePrintf("%-9s %-20s = ID: %d \"%s\"\n", "RESID", name, id, target ? ResNameOf(target) : "<RELEASED>");
+        return;
+    }
+    default:
+        ConsolePrintf("%-9s %-20s = %s\n", "UNDEFINED", name, "(not displayable)");
+        return;
+    }
+}
+
+static void CmdStat(Command *cmd, const char *args)
+{
+    char name[256];
+    StrGetToken(args, name, sizeof(name));
+    ConsolePrintf("Stat'ing resource:\n");
+    Res *r = CmdFindRes(name);
+    if (!r) {
+        LogPrintf(LOG_DEBUG, "Unable to locate %s - resource not found\n", name);
+        return;
+    }
+    ResType *t = ResTypeGet(r->rTypeID);
+    ConsolePrintf("ID:%d %s (0x%08X) Type:%d - %s\n", r->rID, ResNameOf(r), (unsigned)(uintptr_t)r, r->rTypeID,
+                  t ? t->rtName : "???");
+    for (; t; t = ResTypeGet(t->rtParentID))
+        for (ResPropDesc *d = t->rtPropList; d && d->pdType; d++)
+            CmdStatProperty(r, d);
+}
+
+static void CmdResSaveAs(Command *cmd, const char *args)
+{
+    char name[256], file[1024];
+    StrGetToken(StrGetToken(args, name, sizeof(name)), file, sizeof(file));
+    Res *r = CmdFindRes(name);
+    if (!r) {
+        ConsolePrintf("Can't locate resource: %s\n", name);
+        return;
+    }
+    ConsolePrintf("Saving '%s' as '%s'\n", ResNameOf(r), file);
+    ResPropSaveFile(r, file, 0);
+}
+
+static void CmdResLoadAs(Command *cmd, const char *args)
+{
+    char type[1024], name[1024], file[1024];
+    StrGetToken(StrGetToken(StrGetToken(args, type, sizeof(type)), name, sizeof(name)), file, sizeof(file));
+    if (!ResPropLoadFile(type, name, file))
+        LogPrintf(LOG_WARNING, "resloadas: unable to load '%s' of type '%s' from '%s'\n", name, type, file);
+}
+
+static void CmdResList(Command *cmd, const char *args)
+{
+    ConsolePrintf("Resources by Name:\n");
+    SplayTreeIterator names;
+    ResNameIteratorCreate(&names);
+    while (Res *r = (Res *)SplayTreeIteratorNext(&names))
+        ConsolePrintf("%5d 0x%08X [%08x]%s (Type:%d)\n", r->rID, (unsigned)(uintptr_t)r, r->rNameHash, ResNameOf(r),
+                      r->rTypeID);
+    SplayTreeIteratorFree(&names);
+    ConsolePrintf("\n");
+    ConsolePrintf("Resources by ID:\n");
+    int mark = 0;
+    for (int b = 0; b < RES_ID_BUCKETS; b++) {
+        Res *r = ResBucketFirst(b);
+        if (!r)
+            break;
+        for (; mark < ResMarkCount() && (uintptr_t)ResMarkGet(mark)->rmTop <= (uintptr_t)r; mark++)
+            ConsolePrintf("<+---- MARK: %s ----+>\n", ResMarkGet(mark)->rmLabel);
+        ConsolePrintf("%5d 0x%08X %s (Type:%d)\n", r->rID, (unsigned)(uintptr_t)r, ResNameOf(r), r->rTypeID);
+    }
+    ConsolePrintf("\n");
+}
+
+static void CmdResPropSet(Command *cmd, const char *args)
+{
+    char name[256], prop[256], value[1024];
+    StrGetToken(StrGetToken(StrGetToken(args, name, sizeof(name)), prop, sizeof(prop)), value, sizeof(value));
+    Res *r = CmdFindRes(name);
+    if (!r) {
+        ConsolePrintf("Can't locate resource: %s\n", name);
+        return;
+    }
+    ResPropDesc *d = ResPropFind(r, prop);
+    if (!d) {
+        ConsolePrintf("Resource %s does not have a property called %s\n", ResNameOf(r), prop);
+        return;
+    }
+    switch (d->pdType) {
+    case RESPROP_TYPE_INT:
+    case RESPROP_TYPE_BOOL:
+        ResPropSetInt(r, prop, atoi(value), 0);
+        break;
+    case RESPROP_TYPE_STR:
+        ResPropCopyStr(r, prop, value, 0);
+        break;
+    case RESPROP_TYPE_RESID:
+        if (Res *target = CmdFindRes(value))
+            ResPropSetResID(r, prop, target->rID, 0);
+        else
+            ConsolePrintf("Can't locate resource: %s\n", value);
+        break;
+    default:
+        ConsolePrintf("Sorry, I have no idea how to manipulate %s.%s\n", ResNameOf(r), prop);
+        break;
+    }
+}
+
+static void CmdResTypeList(Command *cmd, const char *args)
+{
+    ConsolePrintf("Resource Types by ID:\n");
+    for (int i = 0; i < ResTypeCount(); i++) {
+        ResType *t = ResTypeGet(i);
+        const bool present[8] = {t->rtAllocProc != nullptr, t->rtCopyProc != nullptr, t->rtDrawProc != nullptr,
+                                 t->rtFreeProc != nullptr,  t->rtInitProc != nullptr, t->rtLoadedProc != nullptr,
+                                 t->rtReadProc != nullptr,  t->rtWriteProc != nullptr};
+        char procs[9] = "--------";
+        for (int k = 0; k < 8; k++)
+            if (present[k])
+                procs[k] = "ACDFILRW"[k];
+        ResType *parent = ResTypeGet(t->rtParentID);
+        ConsolePrintf("  ID%5d - %-20s %s derived from ID:%d (%s)\n", i, t->rtName, procs, t->rtParentID,
+                      parent ? parent->rtName : "");
+    }
+    ConsolePrintf("\n");
+}
+
 void CommandRegisterBuiltins()
 {
     static const struct {
@@ -153,9 +370,9 @@ void CommandRegisterBuiltins()
         CommandHandler handler;
     } builtins[] = {
         {"set", CmdSet},
-        {"bindclear", CmdNotAvailable},
-        {"bind", CmdNotAvailable},
-        {"bindlist", CmdNotAvailable},
+        {"bindclear", CmdBindClear},
+        {"bind", CmdBind},
+        {"bindlist", CmdBindList},
         {"toggleconsole", CmdToggleConsole},
         {"cvarlist", CmdCVarList},
         {"cmdlist", CmdCmdList},
@@ -164,9 +381,9 @@ void CommandRegisterBuiltins()
         {"disass", CmdNotAvailable},
         {"disasm", CmdNotAvailable},
         {"dump", CmdNotAvailable},
-        {"stat", CmdNotAvailable},
-        {"ressaveas", CmdNotAvailable},
-        {"resloadas", CmdNotAvailable},
+        {"stat", CmdStat},
+        {"ressaveas", CmdResSaveAs},
+        {"resloadas", CmdResLoadAs},
         {"guidir", CmdNotAvailable},
         {"gui_dir", CmdNotAvailable},
         {"flist", CmdNotAvailable},
@@ -174,10 +391,10 @@ void CommandRegisterBuiltins()
         {"constlist", CmdConstList},
         {"nextframe", CmdNextFrame},
         {"nf", CmdNextFrame},
-        {"reslist", CmdNotAvailable},
+        {"reslist", CmdResList},
         {"resparseevent", CmdNotAvailable},
-        {"respropset", CmdNotAvailable},
-        {"restypelist", CmdNotAvailable},
+        {"respropset", CmdResPropSet},
+        {"restypelist", CmdResTypeList},
         {"guifocusselect", CmdNothing},
         {"guifocusnext", CmdNothing},
         {"system", CmdSystem},

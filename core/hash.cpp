@@ -13,6 +13,9 @@ static bool hashTableEntryPoolReady;
 
 void HashTableEntryPoolInit()
 {
+    // Tables created during the registration before start-up started it already.
+    if (hashTableEntryPoolReady)
+        return;
     BAllocInit(&hashTableEntryPool, "hashTableEntryBAlloc", (int)sizeof(HashTableEntry), 4096,
                BALLOC_FLAG_NO_DATA_INDEX, nullptr, nullptr, nullptr);
     hashTableEntryPoolReady = true;

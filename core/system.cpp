@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/bind.h"
 #include "console/command.h"
 #include "console/console.h"
 #include "console/cvar.h"
@@ -20,10 +21,17 @@
 #include "core/scratch.h"
 #include "core/splay.h"
 #include "core/str.h"
+#include "data/strtable.h"
 #include "fs/xdir.h"
 #include "fs/xfile.h"
 #include "fs/xzip.h"
+#include "input/input.h"
+#include "gfx/video.h"
 #include "platform/sys_plat.h"
+#include "script/compile.h"
+#include "script/sstr.h"
+#include "res/res.h"
+#include "res/restype.h"
 
 System sys;
 int sysBootPhase = 1;
@@ -79,13 +87,13 @@ static void SystemInitClock()
 
 static void SystemInitPools()
 {
-    // Shared-string pool: started here by the script system's strings.
+    SStrInit();
     ScratchInit();
     SplayTreeNodePoolInit();
-    // Resource-type tables: started here by the resource types.
+    ResTypeInit();
     HashTableEntryPoolInit();
     Str256Init();
-    // String-table storage: started here by the string tables.
+    StrTableInit();
     CVarInit();
 }
 
@@ -138,18 +146,20 @@ static void SystemInitVars()
 
 static void SystemInitResources()
 {
-    // The resource manager starts here with mainAlloc MB.
+    ResInit(CVarGetIntValue(sys.cvMainAlloc));
 }
 
 static void SystemInitLanguageTable()
 {
-    // The string table "language_table" is created and made current here.
+    StrTableSelect(StrTableCreate("language_table"));
 }
 
 static void SystemInitDevices()
 {
-    // In this order: printing, the audio stream pool, video with the 16-bit
-    // masks 0xF800/0x07E0/0x001F and the display platform, input, bindings.
+    // Printing and the audio stream pool start here.
+    VideoInit();   // the 16-bit masks 0xF800/0x07E0/0x001F and the display platform
+    InputInit();
+    BindInit();
 }
 
 static void SystemInitConsoleBinding()
@@ -159,7 +169,8 @@ static void SystemInitConsoleBinding()
 
 static void SystemInitScript()
 {
-    // The script system starts here and reads qz.ini.
+    // The interpreter starts here and reads qz.ini; for now the compiler alone.
+    CodeCompileInit();
 }
 
 static void SystemInitGuiInput()
@@ -177,8 +188,8 @@ static void SystemInitAudio()
 
 static void SystemInitPrimary()
 {
-    // The primary surface is created here from SCREEN_MAX_X, SCREEN_MAX_Y,
-    // SCREEN_BYTES_PER_PIXEL in full-screen mode.
+    VideoSetPrimary(CVarGetIntValue(sys.cvScreenMaxX), CVarGetIntValue(sys.cvScreenMaxY),
+                    CVarGetIntValue(sys.cvScreenBytesPerPixel), 1);
     ConsoleWindow(0);
 }
 
@@ -194,7 +205,8 @@ static void SystemInitCursor()
 
 static void SystemInitClearMarks()
 {
-    // The mark stack of the current resource pool is cleared here.
+    // Everything loaded so far survives any later release to a mark.
+    ResMark("");
 }
 
 static void SystemInitDrawEnable()
@@ -296,11 +308,12 @@ void SystemFrameClockStart()
 
 // ---- main loop ----
 
-// The quit chord: Q held with either Control or Alt. Answered by the input
-// module once it exists.
+// The quit chord: Q held with either Control or Alt.
 static int SystemQuitChordDown()
 {
-    return 0;
+    return InputKeyCheck(INPUT_CODE_Q) &&
+           (InputKeyCheck(INPUT_CODE_RIGHTCONTROL) || InputKeyCheck(INPUT_CODE_RIGHTALT) ||
+            InputKeyCheck(INPUT_CODE_LEFTCONTROL) || InputKeyCheck(INPUT_CODE_LEFTALT));
 }
 
 void SystemIdle()
@@ -335,8 +348,9 @@ void SystemIdle()
     do {
         // The audio output refills its buffers here.
         sys.sysTicks++;
+        InputTickBegin(sys.sysTicks);
         if (CVarGetIntValue(sys.cvFreeze) == 0) {
-            // Input is polled here with the frame time.
+            InputUpdate(sys.sysFrameMs);
             SystemAnimate();
         }
         if (catchUp)
@@ -380,9 +394,24 @@ void SystemDraw()
     if (!sys.sysDrawEnabled)
         return;
     int t0 = SystemGetTime();
-    // GUI events 5 (position) and 23 (draw) go to the top-level GUI resources,
-    // the software cursor is drawn, the primary surface is presented and the
-    // next frame is prepared here once video exists.
+    // GUI events 5 (position) and 23 (draw) go to the top-level GUI resources
+    // and the software cursor is drawn here.
+    VideoFlip();
+    // The next frame: cleared whole, or only the strips beyond the 640 x 480
+    // game area painted black.
+    VideoSurface *primary = VideoGetPrimary();
+    if (CVarGetIntValue(sys.cvSystemVideoClear)) {
+        VideoClear(primary, 0);
+    } else {
+        int maxX = CVarGetIntValue(CVarFind("EDITOR_MAX_X"));
+        int maxY = CVarGetIntValue(CVarFind("EDITOR_MAX_Y"));
+        VideoRect clip;
+        VideoSetClip(primary, 0, 0, maxX, maxY, &clip);
+        VideoDrawRect(primary, 640, 0, maxX, maxY, 0, 0, 0);
+        VideoDrawRect(primary, 0, 480, 640, maxY, 0, 0, 0);
+        VideoSetClipRect(primary, &clip, nullptr);
+    }
+    VideoResetClip(primary);
     int d = SystemGetTime() - t0;
     sys.sysDrawTotalMs += d;
     sys.sysLastDrawMs = d;
@@ -401,23 +430,27 @@ void SystemUnInit()
     int total = SystemGetTime();
     LogPrintf(LOG_BOOT, "SystemUnInit: Shutting down vorlo\n");
 
-    // Video, audio with its output and stream pool, input, key bindings, the
-    // script system shut down here.
+    VideoUnInit();
+    // Audio with its output and stream pool shut down here.
+    InputUnInit();
+    BindUnInit();
+    // The interpreter shuts down here, with the compiler.
+    CodeCompileUnInit();
     ConsoleUnInit();
     // Printing, sockets and the quad-tree node pool shut down here.
     CommandUnInit();
     CVarUnInit();
     XDirUnInit();
     XFileUnInit();
-    // Resources shut down here.
+    ResUnInit();
     SplayTreeNodePoolUnInit();
-    // Resource types shut down here.
+    ResTypeUnInit();
     ScratchUnInit();
-    // String tables shut down here.
+    StrTableUnInit();
     XZipUnInit();
     Str256UnInit();
     HashTableEntryPoolUnInit();
-    // Shared strings shut down here.
+    SStrUnInit();
 
     LogPrintf(LOG_BOOT, "SystemUnInit: Total system time %d.%03ds\n", total / 1000, total % 1000);
     LogPrintf(LOG_BOOT, "SystemUnInit: Total frames was %d (%d dropped)\n", sys.sysFrames,

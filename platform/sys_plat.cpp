@@ -26,6 +26,8 @@
 #include "core/system.h"
 #include "platform/console_plat.h"
 #include "platform/headless.h"
+#include "platform/input_plat.h"
+#include "platform/video_plat.h"
 
 SysPlatOptions sysPlatOptions = {0, 0, -1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -144,7 +146,8 @@ int SysPlatInit()
 void SysPlatUnInit()
 {
     LogPrintf(LOG_BOOT, "SysPlatUnInit: UnInitializing\n");
-    // The display platform shuts down here once it exists.
+    if (!sysPlatInFatalSignal)
+        VideoPlatUnInit();
     // After a fatal signal SDL may be stopped half-way inside one of its own
     // calls, holding its locks: leave it to the process exit.
     if (sysPlatSdlStarted && !sysPlatInFatalSignal) {
@@ -173,7 +176,9 @@ int SysPlatPumpMessages()
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_QUIT)
                 sysPlatQuitPosted = 1;
-            // Window and input events are dispatched here as their layers arrive.
+            else if (ev.type == SDL_WINDOWEVENT)
+                VideoPlatWindowEvent(&ev.window);
+            InputPlatHandleEvent(&ev);
         }
     }
     ConsolePlatPoll();

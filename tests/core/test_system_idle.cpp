@@ -6,14 +6,13 @@
 #include "core/system.h"
 #include "platform/headless.h"
 #include "platform/sys_plat.h"
-#include "tests/core/log_fixture.h"
+#include "tests/core/engine_fixture.h"
 
-class SystemIdleTest : public LogDirTest {
+class SystemIdleTest : public EngineTest {
 protected:
     static void Start()
     {
-        sysPlatOptions.headless = 1;
-        SystemInit();
+        StartEngine();
         SystemFrameClockStart();
     }
 };

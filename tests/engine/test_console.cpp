@@ -82,15 +82,15 @@ TEST(Console, CommandListCvarPrefixAndCaseSensitiveNames)
 TEST(Console, LogChannelSwitchAndUsage)
 {
     EngineGame game;
-    EngineRun run = RunConsole(game, "log warning on\nbindlist\nlog warning off\nbindlist\n"
+    EngineRun run = RunConsole(game, "log warning on\nprinttest\nlog warning off\nprinttest\n"
                                      "log nosuch on\nlog boot maybe\nquit\n");
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> out = SplitLines(run.out);
     EXPECT_GE(FindLine(out, "Log Channel warning On."), 0);
     EXPECT_GE(FindLine(out, "Log Channel warning Off."), 0);
-    // Only the first bindlist reached the warning log.
+    // Only the first printtest reached the warning log.
     std::string warnings = game.Read("warning.log");
-    EXPECT_EQ(warnings, "wrn: bindlist: not available yet\n");
+    EXPECT_EQ(warnings, "wrn: printtest: not available yet\n");
     int usage = FindLine(out, "Usage: Log channelName on|off");
     ASSERT_GE(usage, 0);
     EXPECT_EQ(out[usage + 1], "Channels:");

@@ -1,0 +1,31 @@
+// Property files: the text form of resource properties. A block is a brace
+// pair of assignments "Name = value;" read into a resource, with comments
+// anywhere white space may stand; companion files are a resource's name plus
+// ".p". The writer produces the same form, one section per ancestor type.
+#pragma once
+#include "res/res.h"
+#include "res/resprop.h"
+
+struct XFile;
+
+int ResPropRead(Res *r, XFile *file, int flags);
+// One character: line ends folded to '\n', comments skipped; the end of the
+// file is fatal.
+int ResPropReadChar(XFile *file);
+
+int ResPropReadInt(Res *r, const char *name, XFile *file, int flags);
+int ResPropReadIntWithConsts(Res *r, const char *name, XFile *file, const ResPropConst *consts,
+                             int allowNumbers);
+int ResPropReadStr(Res *r, const char *name, XFile *file, int flags);
+int ResPropReadStrID(Res *r, const char *name, XFile *file, int flags);
+int ResPropReadBool(Res *r, const char *name, XFile *file, int flags);
+int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const char *prefix);
+
+int ResPropWrite(Res *r, XFile *file);
+void ResPropWriteProperty(XFile *file, Res *r, ResPropDesc *desc);
+int ResPropWriteIntWithConsts(Res *r, const char *name, XFile *file, const ResPropConst *consts,
+                              int allowUnmatched);
+
+int ResPropLoadCompanion(Res *r, int flags);
+int ResPropLoadFile(const char *typeName, const char *resName, const char *fileName);
+int ResPropSaveFile(Res *r, const char *fileName, int mode);

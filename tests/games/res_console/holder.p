@@ -1,0 +1,3 @@
+{
+  ScriptID = Res("inner") { ScriptID = "thing"; };
+}

@@ -1,0 +1,5 @@
+// The player, as saved by an earlier run.
+{
+  /* --- Res Props --- */
+  ScriptID = -1;
+}
