@@ -14,6 +14,7 @@
 #include "core/endian.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "gfx/video.h"
 #include "platform/console_plat.h"
 #include "platform/headless.h"
 #include "platform/input_replay.h"
@@ -117,6 +118,7 @@ static void MainRegisterBuiltins()
     EndianInit();
     ResBaseType();
     ResPropRegisterConstants();
+    VideoRegister();
 }
 
 // The main loop: dispatch waiting events, otherwise run a pass.

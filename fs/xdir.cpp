@@ -138,6 +138,20 @@ static void XDirAddPlace(const char *place, const char *filter)
 }
 
 // The lines name|time|size of the directory's "dirlist.txt"; every entry is a file.
+bool XDirParseDirListLine(char *line, const char **name, int *time, int *size)
+{
+    StrChomp(line);
+    char *bar1 = strchr(line, '|');
+    char *bar2 = bar1 ? strchr(bar1 + 1, '|') : nullptr;
+    if (!bar2)
+        return false;
+    *bar1 = 0;
+    *name = line;
+    *time = atoi(bar1 + 1);
+    *size = atoi(bar2 + 1);
+    return true;
+}
+
 static void XDirAddDirList(const char *directory, const char *filter)
 {
     char path[XFILE_PATH_SIZE];
@@ -148,20 +162,17 @@ static void XDirAddDirList(const char *directory, const char *filter)
         return;
     char line[1024];
     while (XFileGets(file, line, sizeof(line)) > 0) {
-        StrChomp(line);
-        char *time = strchr(line, '|');
-        char *size = time ? strchr(time + 1, '|') : nullptr;
-        if (!size)
+        const char *name;
+        int time, size;
+        if (!XDirParseDirListLine(line, &name, &time, &size))
             continue;
-        *time++ = 0;
-        size++;
         if (strlen(line) >= XDIR_NAME_SIZE) {
             LogPrintf(LOG_WARNING, "XDirOpen: %s - name %s is longer than %d characters, ignored\n", path, line,
                       XDIR_NAME_SIZE - 1);
             continue;
         }
         if (line[0] && XDirPassesFilter(line, filter))
-            XDirAppend(line, atoi(time), atoi(size), 0);
+            XDirAppend(line, time, size, 0);
     }
     XFileClose(&file);
 }

@@ -27,6 +27,10 @@ bool DirNext(Dir *dir, char *name, int length, int *time, int *size);
 void DirClose(Dir *dir);
 int DirIsSubdir(const Dir *dir);
 
+// Splits one line of a dirlist.txt ("name|time|size") in place. False for a
+// line that is not an entry (blank, or without both bars).
+bool XDirParseDirListLine(char *line, const char **name, int *time, int *size);
+
 void XDirInit();
 void XDirUnInit();
 // filter: a name ending (".pcx", ignoring case), or null for every entry.

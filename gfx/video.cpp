@@ -26,7 +26,7 @@ void *(*videoResourceAlloc)(int size, int align);
 static VideoSurface *videoPrimary;
 static CVar *videoEditorMaxX, *videoEditorMaxY;
 
-static void VideoFatal(const char *text)
+[[noreturn]] static void VideoFatal(const char *text)
 {
     LogPrintf(LOG_ERROR, "%s", text);
     SystemExit(SYSTEM_EXIT_FATAL);
@@ -48,7 +48,7 @@ void *VideoResAlloc(int size, int align)
         size = 0;
     void *p;
     if (videoResourceAlloc) {
-        p = videoResourceAlloc(size, align);
+        p = videoResourceAlloc(size > 0 ? size : 1, align);
     } else {
         VideoHeapBlock *b = (VideoHeapBlock *)MemAlloc(sizeof(VideoHeapBlock) + (size_t)size);
         b->vhNext = videoHeapBlocks;

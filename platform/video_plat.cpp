@@ -90,7 +90,7 @@ static void VideoPlatScreenshot()
     if (!path)
         return;
     if (!videoPlatFramePresented) {
-        LogPrintf(LOG_WARNING, "VideoPlatUnInit: No frame was presented - no screenshot for %s\n",
+        LogPrintf(LOG_ERROR, "VideoPlatUnInit: No frame was presented - no screenshot for %s\n",
                   path);
         return;
     }

@@ -69,15 +69,13 @@ TEST_F(VideoTest, ScreenshotHoldsTheLastPresentedFrame)
         VideoInit();
     }
 
-    // Nothing presented: no file, and a warning.
-    LogChannelSwitch("warning", 1);
+    // Nothing presented: no file, and the reason on the error channel.
     std::filesystem::remove(path);
     Screen(2, 8, 4);
     VideoPlatUnInit();
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_NE(LogFile("warning.log").find("VideoPlatUnInit: No frame was presented - no screenshot"),
+    EXPECT_NE(ErrorLog().find("VideoPlatUnInit: No frame was presented - no screenshot"),
               std::string::npos);
-    LogChannelSwitch("warning", 0);
 }
 
 }  // namespace
