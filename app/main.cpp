@@ -14,6 +14,9 @@
 #include "core/endian.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "gui/gui.h"
+#include "gfx/image.h"
+#include "gfx/textfont.h"
 #include "gfx/video.h"
 #include "platform/console_plat.h"
 #include "platform/headless.h"
@@ -21,6 +24,8 @@
 #include "platform/sys_plat.h"
 #include "res/resprop.h"
 #include "res/restype.h"
+#include "script/event.h"
+#include "script/lib_time.h"
 
 static const char mainUsage[] =
     "Usage: vorlo [OPTIONS] [GAMEDIR]\n"
@@ -116,8 +121,15 @@ static void MainRegisterBuiltins()
 {
     LogPreInit();
     EndianInit();
+    LibTimeRegister();
     ResBaseType();
+    GuiTypeID();
+    ImageType();
+    ImageProxyType();
     ResPropRegisterConstants();
+    ScriptTypeRegister();
+    TextfontType();
+    TextfontFamilyType();
     VideoRegister();
 }
 

@@ -23,7 +23,7 @@
 #include "res/resprop.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
-#include "tests/res/res_modules.h"
+#include "bench_res.h"
 
 namespace {
 
@@ -46,20 +46,13 @@ Res *BenchThingAlloc(const char *name, ResID id, int flags)
     return ResRecordAlloc((int)sizeof(BenchThing));
 }
 
-// The modules a resource needs, started once in a directory of its own.
+// The modules a resource needs, and the benchmarks' own type.
 int BenchResType()
 {
     static int type = -1;
     if (type >= 0)
         return type;
-    char dir[] = "/tmp/vorlo_res_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
-    ScratchInit();
-    Str256Init();
-    XZipInit();
-    XFileInit();
-    ResModulesStart(64);
+    BenchResStart();
     type = ResTypeCreate("BenchThing", RESTYPE_VIRTUAL, benchThingProps, BenchThingAlloc, nullptr, ResBaseInit,
                          nullptr, nullptr, nullptr, -1);
     return type;

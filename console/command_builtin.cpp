@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/bind.h"
 #include "console/command.h"
@@ -20,6 +21,11 @@
 #include "res/resprop.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
+#include "script/bytecode.h"
+#include "script/event.h"
+#include "script/lex.h"
+#include "script/registry.h"
+#include "script/sstr.h"
 #include "script/sysvar.h"
 
 // A command whose module does not exist yet.
@@ -122,6 +128,84 @@ static void CmdConstList(Command *cmd, const char *args)
 {
     ConsolePrintf("Listing Qz constants:\n");
     CodeSysVarDump();
+}
+
+static void CmdFunctionList(Command *cmd, const char *args)
+{
+    ConsolePrintf("Listing Qz functions:\n");
+    for (int i = 0; i < FUNCTION_COUNT; i++) {
+        const FunctionDef *fn = FunctionGet(i);
+        std::string line;
+        char piece[256];
+        snprintf(piece, sizeof(piece), "%-6s %-20s(", FunctionTypeName(fn->fdReturnType), fn->fdName);
+        line += piece;
+        for (int k = 0; k < FunctionParamCount(fn); k++) {
+            const char *name = k < FUNCTION_PARAM_NAME_MAX && fn->fdParamNames[k] ? fn->fdParamNames[k] : "";
+            snprintf(piece, sizeof(piece), "%s%s %s", k ? ", " : "", FunctionTypeName(fn->fdParamTypes[k]), name);
+            line += piece;
+        }
+        ConsolePrintf("%s)\n", line.c_str());
+    }
+}
+
+// ---- scripts ----
+
+// The Script resource serving a resource named in the arguments; null when
+// there is none, after the message for a resource that is not loaded.
+static Script *CmdFindScript(const char *args, const char *notFound, Res **out)
+{
+    char name[256];
+    StrGetToken(args, name, sizeof(name));
+    Res *r = ResAlloc(name, RES_LOAD_FIND_ONLY);
+    *out = r;
+    if (!r) {
+        LogPrintf(LOG_DEBUG, notFound, name);
+        return nullptr;
+    }
+    return EventCodeOwner(r);
+}
+
+static void CmdTrace(Command *cmd, const char *args)
+{
+    Res *r;
+    Script *s = CmdFindScript(args, "Unable to trace %s - resource not found\n", &r);
+    if (!s)
+        return;
+    s->sEventFlags ^= EVENT_BIT_SNOOP;
+    LogPrintf(LOG_DEBUG, (s->sEventFlags & EVENT_BIT_SNOOP) ? "Starting trace on %s\n" : "Stopping trace on %s\n",
+              ResNameOf(r));
+}
+
+// Every event label of the resource's script, disassembled or dumped, on
+// the qzsnoop channel.
+static void CmdListScripts(const char *args, const char *heading, bool dump)
+{
+    Res *r;
+    Script *s = CmdFindScript(args, "Unable to locate %s - resource not found\n", &r);
+    if (!r)
+        return;
+    LogPrintf(LOG_QZSNOOP, heading, ResNameOf(r));
+    for (PROPERTY *p = s ? s->pList : nullptr; p; p = p->pNext) {
+        if (p->pName->sText[0] != '@')
+            continue;
+        LogPrintf(LOG_QZSNOOP, "%s\n", p->pName->sText);
+        if (!CodeIsCompiled(p))
+            LogPrintf(LOG_QZSNOOP, "{ uncompiled script }\n");
+        else if (dump)
+            CodeDump(p->pValue, 1);
+        else
+            Disassemble(p->pValue, 1);
+    }
+}
+
+static void CmdDisassemble(Command *cmd, const char *args)
+{
+    CmdListScripts(args, "Disassembling scripts for %s\n", false);
+}
+
+static void CmdDump(Command *cmd, const char *args)
+{
+    CmdListScripts(args, "Dumping scripts for %s\n", true);
 }
 
 static void CmdNextFrame(Command *cmd, const char *args)
@@ -344,6 +428,18 @@ static void CmdResPropSet(Command *cmd, const char *args)
     }
 }
 
+static void CmdResParseEvent(Command *cmd, const char *args)
+{
+    char name[256], label[256];
+    StrGetToken(StrGetToken(args, name, sizeof(name)), label, sizeof(label));
+    Res *r = CmdFindRes(name);
+    if (!r) {
+        ConsolePrintf("Can't locate resource: %s\n", name);
+        return;
+    }
+    ResParseEvent(r, label, 0, "");
+}
+
 static void CmdResTypeList(Command *cmd, const char *args)
 {
     ConsolePrintf("Resource Types by ID:\n");
@@ -377,22 +473,22 @@ void CommandRegisterBuiltins()
         {"cvarlist", CmdCVarList},
         {"cmdlist", CmdCmdList},
         {"?", CmdCmdList},
-        {"trace", CmdNotAvailable},
-        {"disass", CmdNotAvailable},
-        {"disasm", CmdNotAvailable},
-        {"dump", CmdNotAvailable},
+        {"trace", CmdTrace},
+        {"disass", CmdDisassemble},
+        {"disasm", CmdDisassemble},
+        {"dump", CmdDump},
         {"stat", CmdStat},
         {"ressaveas", CmdResSaveAs},
         {"resloadas", CmdResLoadAs},
         {"guidir", CmdNotAvailable},
         {"gui_dir", CmdNotAvailable},
-        {"flist", CmdNotAvailable},
-        {"functionlist", CmdNotAvailable},
+        {"flist", CmdFunctionList},
+        {"functionlist", CmdFunctionList},
         {"constlist", CmdConstList},
         {"nextframe", CmdNextFrame},
         {"nf", CmdNextFrame},
         {"reslist", CmdResList},
-        {"resparseevent", CmdNotAvailable},
+        {"resparseevent", CmdResParseEvent},
         {"respropset", CmdResPropSet},
         {"restypelist", CmdResTypeList},
         {"guifocusselect", CmdNothing},

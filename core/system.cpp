@@ -25,10 +25,14 @@
 #include "fs/xdir.h"
 #include "fs/xfile.h"
 #include "fs/xzip.h"
+#include "gui/gui.h"
 #include "input/input.h"
+#include "gfx/image.h"
+#include "gfx/imagefile.h"
 #include "gfx/video.h"
 #include "platform/sys_plat.h"
-#include "script/compile.h"
+#include "script/event.h"
+#include "script/interp.h"
 #include "script/sstr.h"
 #include "res/res.h"
 #include "res/restype.h"
@@ -169,13 +173,12 @@ static void SystemInitConsoleBinding()
 
 static void SystemInitScript()
 {
-    // The interpreter starts here and reads qz.ini; for now the compiler alone.
-    CodeCompileInit();
+    CodeInit();   // reads qz.ini; starts the compiler, the interpreter and the decompiler
 }
 
 static void SystemInitGuiInput()
 {
-    // The GUI's input handler joins the input handler chain here.
+    InputAddHandler(GuiInput);
 }
 
 static void SystemInitAudio()
@@ -195,12 +198,16 @@ static void SystemInitPrimary()
 
 static void SystemInitPalette()
 {
-    // With SCREEN_BYTES_PER_PIXEL 1, "default_palette.pcx" sets the palette here.
+    if (CVarGetIntValue(sys.cvScreenBytesPerPixel) != 1)
+        return;
+    Image *image = (Image *)ResAlloc("default_palette.pcx", 0);
+    if (image->imSurface && image->imSurface->vsPalette)
+        VideoSetPalette(image->imSurface->vsPalette);
 }
 
 static void SystemInitCursor()
 {
-    // "default_cursor.pcx" becomes the mouse cursor here.
+    InputSetCursor(ResAlloc("default_cursor.pcx", 0));
 }
 
 static void SystemInitClearMarks()
@@ -216,7 +223,7 @@ static void SystemInitDrawEnable()
 
 static void SystemInitBoot()
 {
-    // "autoexec.qz" loads here and receives @BOOT.
+    ScriptBoot();   // "autoexec.qz" loads and receives @BOOT
     sysBootPhase = 0;
 }
 
@@ -385,8 +392,9 @@ void SystemAnimate()
 {
     sys.sysFrames++;
     // Then, in this order: finished print jobs are removed, sockets and
-    // requests advance, and GUI event 22 (animate) goes to each top-level GUI
-    // resource in list order.
+    // requests advance (they join here), then GUI event 22 (animate) goes to
+    // each top-level GUI resource in list order.
+    GuiAnimateAll();
 }
 
 void SystemDraw()
@@ -394,8 +402,9 @@ void SystemDraw()
     if (!sys.sysDrawEnabled)
         return;
     int t0 = SystemGetTime();
-    // GUI events 5 (position) and 23 (draw) go to the top-level GUI resources
-    // and the software cursor is drawn here.
+    GuiDrawAll();
+    // The software cursor is drawn here.
+    InputDrawCursor();
     VideoFlip();
     // The next frame: cleared whole, or only the strips beyond the 640 x 480
     // game area painted black.
@@ -431,11 +440,11 @@ void SystemUnInit()
     LogPrintf(LOG_BOOT, "SystemUnInit: Shutting down vorlo\n");
 
     VideoUnInit();
+    ImageCacheUnInit();
     // Audio with its output and stream pool shut down here.
     InputUnInit();
     BindUnInit();
-    // The interpreter shuts down here, with the compiler.
-    CodeCompileUnInit();
+    CodeUnInit();   // the interpreter, with the compiler
     ConsoleUnInit();
     // Printing, sockets and the quad-tree node pool shut down here.
     CommandUnInit();
@@ -477,7 +486,7 @@ void SystemExit(int level)
         _exit(sysExitLevel & 0xFF);
     }
     sysExitLevel = level ? level : 1;
-    // The script call stack goes to the debug channel here.
+    InterpLogCallStack(LOG_DEBUG);
     SysPlatUnInit();
     char text[64];
     snprintf(text, sizeof(text), "Exiting with error level %ld", (long)level);

@@ -22,6 +22,7 @@
 #include "core/system.h"
 #include "fs/xdir.h"
 #include "fs/xfile.h"
+#include "gfx/image.h"
 #include "gfx/video.h"
 
 // The largest picture any reader accepts, in pixels.
@@ -157,13 +158,12 @@ static const uint8_t *ImagePCXPixels(const ImagePCXHeader &h, const uint8_t *lin
     return expanded;
 }
 
-void ImagePCXRead(XFile *file, const char *name, ImageTarget *image)
+void ImagePCXRead(XFile *file, const char *name, VideoSurface *s)
 {
     const uint8_t *d = ImageBytes(file);
     int size = ImageByteCount(file);
     ImagePCXHeader h;
     ImagePCXHeaderRead(d, &h);
-    VideoSurface *s = image->itSurface;
     const bool mask = (s->vsFlags & VS_BITMASK) != 0;
 
     uint8_t palette[IMAGE_PALETTE_SIZE] = {};
@@ -319,39 +319,6 @@ int ImageBMPQuery(XFile *file, const char *name, ImageQuery *query)
     return 1;
 }
 
-int ImageDitherCell(int red, int green, int blue, uint8_t cell[4])
-{
-    const uint8_t *screen = VideoGetPrimary()->vsPalette;
-    const int c[3] = {red, green, blue};
-    int q0 = VideoNearestPaletteIndex(red, green, blue);
-    if ((uint32_t)q0 == videoKeyPixel || !screen) {
-        cell[0] = cell[1] = cell[2] = cell[3] = (uint8_t)q0;
-        return (uint32_t)q0 == videoKeyPixel;
-    }
-    // Each further index makes up the error the ones before left: its target
-    // is k x C minus the colours chosen so far.
-    int q[4] = {q0, 0, 0, 0};
-    int sum[3] = {screen[q0 * 3], screen[q0 * 3 + 1], screen[q0 * 3 + 2]};
-    for (int k = 1; k < 4; k++) {
-        int t[3];
-        for (int ch = 0; ch < 3; ch++) {
-            int v = (k + 1) * c[ch] - sum[ch];
-            t[ch] = v < 0 ? 0 : v > 255 ? 255 : v;
-        }
-        q[k] = VideoNearestPaletteIndex(t[0], t[1], t[2]);
-        for (int ch = 0; ch < 3; ch++)
-            sum[ch] += screen[q[k] * 3 + ch];
-    }
-    // Equal indexes go on the diagonal.
-    if (q[2] == q[0])
-        std::swap(q[2], q[3]);
-    if (q[1] == q[0])
-        std::swap(q[1], q[3]);
-    for (int k = 0; k < 4; k++)
-        cell[k] = (uint8_t)q[k];
-    return 0;
-}
-
 static void ImageBMPRead24(const uint8_t *d, const ImageBMPInfo &b, VideoSurface *s, uint8_t *pixels)
 {
     const int rowBytes = ImageBMPRowBytes(b.width);
@@ -375,7 +342,7 @@ static void ImageBMPRead24(const uint8_t *d, const ImageBMPInfo &b, VideoSurface
             auto it = cells.find(color);
             if (it == cells.end()) {
                 uint8_t cell[4];
-                uint32_t keyed = (uint32_t)ImageDitherCell(in[2], in[1], in[0], cell);
+                uint32_t keyed = (uint32_t)ImageDitherCell(in[2], in[1], in[0], 0, cell);
                 uint32_t packed;
                 memcpy(&packed, cell, 4);
                 it = cells.emplace(color, packed).first;
@@ -459,12 +426,11 @@ static void ImageBMPReadRLE8(const uint8_t *d, int size, const ImageBMPInfo &b, 
                   left > 0 ? left : 0);
 }
 
-void ImageBMPRead(XFile *file, const char *name, ImageTarget *image)
+void ImageBMPRead(XFile *file, const char *name, VideoSurface *s)
 {
     const uint8_t *d = ImageBytes(file);
     ImageBMPInfo b;
     ImageBMPInfoRead(d, &b);
-    VideoSurface *s = image->itSurface;
     uint8_t *pixels = VideoLock(s);
     if (!pixels)
         return;
@@ -527,9 +493,9 @@ int ImageJPGQuery(XFile *file, const char *name, ImageQuery *query)
     return 1;
 }
 
-void ImageJPGRead(XFile *file, const char *name, ImageTarget *image)
+void ImageJPGRead(XFile *file, const char *name, Image *image)
 {
-    VideoSurface *s = image->itSurface;
+    VideoSurface *s = image->imSurface;
     const uint8_t *screen = VideoGetPrimary()->vsPalette;
     const bool indexed = s->vsBytesPerPixel == 1;
     jpeg_decompress_struct cinfo;
@@ -546,11 +512,11 @@ void ImageJPGRead(XFile *file, const char *name, ImageTarget *image)
                 cinfo.colormap[ch][i] = screen ? screen[i * 3 + ch] : 0;
         cinfo.actual_number_of_colors = 256;
     }
-    if ((int)cinfo.output_height != image->itHeight) {
+    if ((int)cinfo.output_height != image->Height) {
         LogPrintf(LOG_ERROR, "ImageJPGRead: Projected and actual height mismatch\n");
         ImageFatal();
     }
-    if ((int)cinfo.output_width != image->itWidth) {
+    if ((int)cinfo.output_width != image->Width) {
         LogPrintf(LOG_ERROR, "ImageJPGRead: Projected and actual width mismatch\n");
         ImageFatal();
     }
@@ -575,12 +541,30 @@ void ImageJPGRead(XFile *file, const char *name, ImageTarget *image)
     if (pixels)
         VideoUnlock(s);
     ScratchFree(line, rowBytes);
-    image->itResFlags |= IMAGE_RES_NO_CACHE;   // decoded pictures are never cached
+    image->imRes.rFlags |= IMAGE_RES_NO_CACHE;   // decoded pictures are never cached
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
 }
 
 // ---- cache files ----
+
+// The cache file of a picture: its path with the extension of the screen's
+// depth ("im2" for 8-bit screens, "im1" for 16-bit ones). False when it does
+// not fit.
+static bool ImageCachePath(const char *path, char *out, int size)
+{
+    snprintf(out, (size_t)size, "%s", path);
+    return PathSetExt(out, ImageScreenBytes() == 1 ? "im2" : "im1", size);
+}
+
+int ImageFileExists(const char *name)
+{
+    char path[XFILE_PATH_SIZE], cachePath[XFILE_PATH_SIZE];
+    if (XFileFindPath(name, path, sizeof(path)) == XFILE_STATUS_OK)
+        return 1;
+    return ImageCachePath(name, cachePath, sizeof(cachePath)) &&
+           XFileFindPath(cachePath, path, sizeof(path)) == XFILE_STATUS_OK;
+}
 
 struct ImageIM1Header {
     int version, format, width, height, dataSize, chromakey, minRunLength, bytesPerPixel;
@@ -661,9 +645,9 @@ int ImageIM1Query(XFile *file, const char *name, int checks, ImageQuery *query)
     return 1;
 }
 
-void ImageIM1Read(XFile *file, const char *name, ImageTarget *image)
+void ImageIM1Read(XFile *file, const char *name, Image *image)
 {
-    image->itResFlags |= IMAGE_RES_NO_CACHE;
+    image->imRes.rFlags |= IMAGE_RES_NO_CACHE;
     const uint8_t *d = ImageBytes(file);
     int size = ImageByteCount(file);
     ImageIM1Header h;
@@ -671,7 +655,7 @@ void ImageIM1Read(XFile *file, const char *name, ImageTarget *image)
     uint8_t palette[IMAGE_PALETTE_SIZE];
     memcpy(palette, d + size - IMAGE_PALETTE_SIZE, IMAGE_PALETTE_SIZE);
     ImagePaletteBrighten(palette, 248);
-    VideoSurface *s = image->itSurface;
+    VideoSurface *s = image->imSurface;
     if (!s->vsPalette)
         memcpy(ImageSurfacePalette(s), palette, IMAGE_PALETTE_SIZE);
     if (ImageScreenBytes() == 2)
@@ -682,8 +666,8 @@ void ImageIM1Read(XFile *file, const char *name, ImageTarget *image)
         LogPrintf(LOG_ERROR, "ImageIM1Read: for %s, no video surface was allocated\n", name);
         ImageFatal();
     }
-    image->itHeight = h.height;
-    image->itWidth = h.width;
+    image->Height = h.height;
+    image->Width = h.width;
     const uint8_t *data = d + IMAGE_IM1_HEADER_SIZE;
     if (h.format == 0) {
         if (s->vsDataSize != h.dataSize) {
@@ -730,13 +714,13 @@ static uint8_t ImageChannelByte(uint32_t pixel, uint32_t mask, int shift, int bi
     return (uint8_t)v;
 }
 
-int ImageIM1Write(const char *path, ImageTarget *image)
+int ImageIM1Write(const char *path, Image *image)
 {
-    if (image->itResFlags & IMAGE_RES_NO_CACHE) {
+    if (image->imRes.rFlags & IMAGE_RES_NO_CACHE) {
         LogPrintf(LOG_ERROR, "ImageIM1Write: Trying to write image data that derived from an IM1 file\n");
         return 0;
     }
-    VideoSurface *s = image->itSurface;
+    VideoSurface *s = image->imSurface;
     const int screenBytes = ImageScreenBytes();
     if (screenBytes == 2 && !(s->vsFlags & VS_RLE))
         return 0;   // uncompressed 16-bit pictures are not cached
@@ -844,9 +828,9 @@ static void ImageDirListLoad(const char *path)
     XFileClose(&file);
 }
 
-void ImageCacheUpdate(ImageTarget *image, const char *name)
+void ImageCacheUpdate(Image *image, const char *name)
 {
-    if (image->itResFlags & IMAGE_RES_NO_CACHE)
+    if (image->imRes.rFlags & IMAGE_RES_NO_CACHE)
         return;
     char path[XFILE_PATH_SIZE];
     if (XFileFindPath(name, path, sizeof(path)) != XFILE_STATUS_OK) {
@@ -859,9 +843,7 @@ void ImageCacheUpdate(ImageTarget *image, const char *name)
         imageDirPoolReady = 1;
     }
     char cachePath[XFILE_PATH_SIZE];
-    snprintf(cachePath, sizeof(cachePath), "%s", path);
-    if (!PathSetExt(cachePath, ImageScreenBytes() == 1 ? "im2" : "im1", sizeof(cachePath)) ||
-        !ImageIM1Write(cachePath, image))
+    if (!ImageCachePath(path, cachePath, sizeof(cachePath)) || !ImageIM1Write(cachePath, image))
         return;
 
     // "dirlist.txt" in the directory of the source (the start directory for
@@ -918,7 +900,7 @@ static void ImageReadFailed(const char *format, const char *path, int status)
     ImageFatal();
 }
 
-void ImageRead(ImageTarget *image, const char *name)
+void ImageRead(Image *image, const char *name)
 {
     XFile *source = nullptr;
     int sourceStatus = XFileOpen(&source, name, XFILE_FLAG_READ);
@@ -932,8 +914,7 @@ void ImageRead(ImageTarget *image, const char *name)
     const bool cacheName = StrEndsWithI(name, "im1") || StrEndsWithI(name, "im2");
     if (!cacheName) {
         char cachePath[XFILE_PATH_SIZE];
-        snprintf(cachePath, sizeof(cachePath), "%s", path);
-        PathSetExt(cachePath, ImageScreenBytes() == 1 ? "im2" : "im1", sizeof(cachePath));
+        ImageCachePath(path, cachePath, sizeof(cachePath));
         XFile *cache = nullptr;
         int cacheStatus = XFileOpen(&cache, cachePath, XFILE_FLAG_READ);
         if (cacheStatus == XFILE_STATUS_OK) {
@@ -973,17 +954,17 @@ void ImageRead(ImageTarget *image, const char *name)
         LogPrintf(LOG_ERROR, "ImageRead: %s - unsupported image format\n", name);
         ImageFatal();
     }
-    if (!image->itSurface) {
-        image->itSurface =
+    if (!image->imSurface) {
+        image->imSurface =
             VideoCreate(name, nullptr, query.iqWidth, query.iqHeight, query.iqFlags, query.iqDataSize);
-        image->itWidth = query.iqWidth;
-        image->itHeight = query.iqHeight;
+        image->Width = query.iqWidth;
+        image->Height = query.iqHeight;
     }
     switch (kind) {
     case KIND_IM1: ImageIM1Read(file, name, image); break;
-    case KIND_BMP: ImageBMPRead(file, name, image); break;
+    case KIND_BMP: ImageBMPRead(file, name, image->imSurface); break;
     case KIND_JPG: ImageJPGRead(file, name, image); break;
-    default: ImagePCXRead(file, name, image); break;
+    default: ImagePCXRead(file, name, image->imSurface); break;
     }
     XFileClose(&file);
 }

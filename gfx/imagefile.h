@@ -6,19 +6,13 @@
 #pragma once
 #include <cstdint>
 
+struct Image;
 struct VideoSurface;
 struct XFile;
 
-// Resource flag: the pixels came from a cache file or must never be cached.
+// Resource flag of an image: its pixels came from a cache file, or must
+// never be cached.
 enum { IMAGE_RES_NO_CACHE = 0x100 };
-
-// What the readers fill of an image: its surface (made by the first read),
-// its size, and its resource flag word.
-struct ImageTarget {
-    VideoSurface *itSurface;
-    int itWidth, itHeight;
-    uint32_t itResFlags;
-};
 
 // What a query found: the size, the flags to create the surface with, and
 // (cache files) the size of the pixel data.
@@ -38,27 +32,29 @@ enum {
 };
 
 // Reads the picture name into the image, from its cache file when that is
-// current and fits the screen.
-void ImageRead(ImageTarget *image, const char *name);
+// current and fits the screen. The first read makes the image's surface and
+// sets its Width and Height.
+void ImageRead(Image *image, const char *name);
 
+// 1 when the picture name can be read: its file or its cache file exists.
+int ImageFileExists(const char *name);
+
+// The readers fill a surface the query accepted. ImagePCXRead also fills a
+// collision mask surface (VS_BITMASK), cut to the mask's size.
 int ImagePCXQuery(XFile *file, const char *name, ImageQuery *query);
-void ImagePCXRead(XFile *file, const char *name, ImageTarget *image);
+void ImagePCXRead(XFile *file, const char *name, VideoSurface *s);
 int ImageBMPQuery(XFile *file, const char *name, ImageQuery *query);
-void ImageBMPRead(XFile *file, const char *name, ImageTarget *image);
+void ImageBMPRead(XFile *file, const char *name, VideoSurface *s);
 int ImageJPGQuery(XFile *file, const char *name, ImageQuery *query);
-void ImageJPGRead(XFile *file, const char *name, ImageTarget *image);
+void ImageJPGRead(XFile *file, const char *name, Image *image);
 // checks: also refuse a file made for another screen depth or run length.
 int ImageIM1Query(XFile *file, const char *name, int checks, ImageQuery *query);
-void ImageIM1Read(XFile *file, const char *name, ImageTarget *image);
+void ImageIM1Read(XFile *file, const char *name, Image *image);
 // 1 when it wrote the cache file at path.
-int ImageIM1Write(const char *path, ImageTarget *image);
+int ImageIM1Write(const char *path, Image *image);
 
 // After a picture is finished: writes its cache file beside the source named
 // name and records the source in that directory's "dirlist.txt".
-void ImageCacheUpdate(ImageTarget *image, const char *name);
-// Frees the directory-list table.
+void ImageCacheUpdate(Image *image, const char *name);
+// Frees the directory-list table; at shutdown.
 void ImageCacheUnInit();
-
-// The 2 x 2 dither cell of screen palette indexes for a colour; returns 1
-// when the colour's nearest index is the key index (all four are then that).
-int ImageDitherCell(int red, int green, int blue, uint8_t cell[4]);

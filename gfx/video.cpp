@@ -104,6 +104,11 @@ void VideoUnInit()
     VideoHeapRelease();
 }
 
+int VideoHasPrimary()
+{
+    return videoPrimary != nullptr;
+}
+
 VideoSurface *VideoGetPrimary()
 {
     if (!videoPrimary)
@@ -224,12 +229,18 @@ void VideoSetPalette(const uint8_t *palette)
 
 int VideoNearestPaletteIndex(int red, int green, int blue)
 {
+    return VideoNearestPaletteIndexFrom(red, green, blue, 0);
+}
+
+int VideoNearestPaletteIndexFrom(int red, int green, int blue, int start)
+{
     const uint8_t *palette = videoPrimary ? videoPrimary->vsPalette : nullptr;
     if (!palette)
         return 0;
     int best = 0;
     int bestDistance = 0x7FFFFFFF;
-    for (int i = 0; i < 256; i++) {
+    for (int n = 0; n < 256; n++) {
+        int i = (start + n) & 0xFF;
         int dr = red - palette[i * 3], dg = green - palette[i * 3 + 1], db = blue - palette[i * 3 + 2];
         int d = dr * dr + dg * dg + db * db;
         if (d == 0)

@@ -80,6 +80,7 @@ void VideoInit();
 void VideoUnInit();
 VideoSurface *VideoSetPrimary(int width, int height, int bytesPerPixel, int fullscreen);
 VideoSurface *VideoGetPrimary();
+int VideoHasPrimary();
 void VideoFlip();
 void VideoCreateLUT(uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
 void VideoSetTransparentColor(int red, int green, int blue);
@@ -111,4 +112,8 @@ void VideoDrawRect(VideoSurface *s, int x1, int y1, int x2, int y2, uint32_t bor
                    int thickness);
 
 uint32_t VideoColorToPixel(uint32_t color);
+// The nearest screen-palette index: the squared RGB distance over the
+// indexes in order from start, wrapping through 255 to start - 1; an exact
+// match ends the search, and of equal distances the later one wins.
 int VideoNearestPaletteIndex(int red, int green, int blue);
+int VideoNearestPaletteIndexFrom(int red, int green, int blue, int start);

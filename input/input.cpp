@@ -11,8 +11,10 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "gfx/video.h"
 #include "platform/input_plat.h"
 #include "platform/input_replay.h"
+#include "res/restype.h"
 #include "script/sysvar.h"
 
 struct InputName {
@@ -37,6 +39,15 @@ static struct {
     int repeatTime;
     int clock;
 } inputState;
+
+// The software cursor. Until animation players exist the input module keeps
+// the cursor's image itself; InputCursorAdvance and InputCursorDraw are
+// where the cursor's AnimationPlayer takes over (the player gets the image as
+// its animation, advances once per poll and draws itself).
+static struct {
+    ResID imageID;   // -1: no cursor yet
+    int visible;
+} inputCursor = {-1, 1};
 
 static Index inputIndex;
 static Deck inputStateDeck;
@@ -263,7 +274,8 @@ void InputInit()
     InputPlatInit();
     inputState.joy[0].enabled = InputPlatJoystickEnabled(0);
     inputState.joy[1].enabled = InputPlatJoystickEnabled(1);
-    // The cursor's AnimationPlayer is created here once animations exist.
+    inputCursor.imageID = -1;
+    inputCursor.visible = 1;
     inputInitialised = 1;
 }
 
@@ -302,6 +314,18 @@ static void InputDispatch(int device, int code, int flags, int x, int y)
             return;
 }
 
+static void InputCursorAdvance()
+{
+    // A still picture: nothing to advance until the cursor is an AnimationPlayer.
+}
+
+static void InputCursorDraw(int x, int y)
+{
+    Res *cursor = ResByID(inputCursor.imageID);
+    if (cursor)
+        ResCallDraw(cursor, x, y, -1, -1);
+}
+
 static void InputUpdateMouse()
 {
     int buttons[INPUT_MOUSE_BUTTONS];
@@ -320,7 +344,7 @@ static void InputUpdateMouse()
         InputDispatch(INPUT_DEVICE_MOUSE, INPUT_CODE_MOUSE1 + i,
                       buttons[i] ? INPUT_FLAG_PRESSED : INPUT_FLAG_RELEASED, x, y);
     }
-    // The cursor's AnimationPlayer advances one step here once animations exist.
+    InputCursorAdvance();
 }
 
 static bool InputStartsRepeat(int code)
@@ -446,10 +470,20 @@ void InputUpdate(int frameMs)
     InputUpdateJoystick(1);
 }
 
+void InputSetCursor(Res *image)
+{
+    inputCursor.imageID = image ? image->rID : -1;
+}
+
 void InputDrawCursor()
 {
-    if (CVarGetIntValue(sys.cvUseHardwareMouse))
+    if (CVarGetIntValue(sys.cvUseHardwareMouse) || !VideoHasPrimary())
         return;
-    // The cursor resource is drawn at the mouse position here once
-    // animations and the primary surface exist.
+    // The cursor may stand anywhere on the surface, beyond the game area too.
+    VideoSurface *primary = VideoGetPrimary();
+    VideoRect clip;
+    VideoSetClip(primary, 0, 0, primary->vsWidth - 1, primary->vsHeight - 1, &clip);
+    if (inputCursor.visible)
+        InputCursorDraw(inputState.mouseX, inputState.mouseY);
+    VideoSetClipRect(primary, &clip, nullptr);
 }

@@ -4,6 +4,8 @@
 // to the handler chain (the GUI first, then key bindings).
 #pragma once
 
+struct Res;
+
 enum {
     INPUT_CODE_ESCAPE = 0,
     INPUT_CODE_TILDE = 96,
@@ -64,6 +66,9 @@ int InputEventToChar(const InputEvent *event);
 // reaches the devices' state before the poll.
 void InputTickBegin(int tick);
 void InputUpdate(int frameMs);
+// The mouse cursor: an image resource drawn at the mouse position in every
+// frame unless UseHardwareMouse is set (start-up makes it "default_cursor.pcx").
+void InputSetCursor(Res *image);
 void InputDrawCursor();
 
 // The fixed table of key names, in registration order, usable before start-up

@@ -20,6 +20,7 @@
 #include "core/str.h"
 #include "fs/ini.h"
 #include "fs/xfile.h"
+#include "gfx/video.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
 
@@ -636,6 +637,13 @@ static void *ResImageAlloc(int size)
     return size > 0 ? ResDataAlloc((unsigned)size, 0) : nullptr;
 }
 
+// Surface records, pixels and palettes live as long as the resource that owns
+// them: from the current pool, reclaimed by the release that frees it.
+static void *ResVideoAlloc(int size, int align)
+{
+    return ResDataAlloc((unsigned)(size > 0 ? size : 1), align);
+}
+
 void ResInit(int megabytes)
 {
     LogPrintf(LOG_BOOT, "ResInit: Initializing Res Manager\n");
@@ -656,11 +664,13 @@ void ResInit(int megabytes)
     resIDTable = (Res **)MemAlloc(sizeof(Res *) * RES_ID_BUCKETS);
     memset(resIDTable, 0, sizeof(Res *) * RES_ID_BUCKETS);
     xFileResourceImageAlloc = ResImageAlloc;
+    videoResourceAlloc = ResVideoAlloc;
 }
 
 void ResUnInit()
 {
     xFileResourceImageAlloc = nullptr;
+    videoResourceAlloc = nullptr;
     resIDTable = (Res **)MemFree(resIDTable, sizeof(Res *) * RES_ID_BUCKETS);
     while (ResPool *pool = (ResPool *)DeckFirst(&resPoolDeck)) {
         ResPoolRelease(pool);

@@ -71,6 +71,12 @@ int ResPropGetInt(Res *r, const char *name, int *out, int arg)
         LogPrintf(LOG_DEBUG, "ResPropGetInt: %s %s no such property\n", ResNameOf(r), name);
         return 0;
     }
+    return ResPropGetIntDesc(r, d, out, arg);
+}
+
+int ResPropGetIntDesc(Res *r, ResPropDesc *d, int *out, int arg)
+{
+    const char *name = d->pdName;
     if (d->pdGetProc) {
         int result = d->pdGetProc(r, name, out, arg);
         if (!result)
@@ -101,19 +107,27 @@ int ResPropGetInt(Res *r, const char *name, int *out, int arg)
 }
 
 // The set operations that take an int: the procedure with its kind, or the field.
+static int ResPropSetIntKindDesc(Res *r, ResPropDesc *d, int value, int kind, int fromScript)
+{
+    if (d->pdSetProc)
+        return d->pdSetProc(r, d->pdName, &value, kind, fromScript);
+    return ResPropStoreInt(r, d, value);
+}
+
 static int ResPropSetIntKind(Res *r, const char *name, int value, int kind, int fromScript)
 {
     ResPropDesc *d = ResPropFind(r, name);
-    if (!d)
-        return 0;
-    if (d->pdSetProc)
-        return d->pdSetProc(r, name, &value, kind, fromScript);
-    return ResPropStoreInt(r, d, value);
+    return d ? ResPropSetIntKindDesc(r, d, value, kind, fromScript) : 0;
 }
 
 int ResPropSetInt(Res *r, const char *name, int value, int fromScript)
 {
     return ResPropSetIntKind(r, name, value, RESPROP_SET_INT, fromScript);
+}
+
+int ResPropSetIntDesc(Res *r, ResPropDesc *d, int value, int fromScript)
+{
+    return ResPropSetIntKindDesc(r, d, value, RESPROP_SET_INT, fromScript);
 }
 
 int ResPropSetStrID(Res *r, const char *name, int value, int fromScript)

@@ -73,6 +73,10 @@ ResPropDesc *ResPropFind(Res *r, const char *name);
 
 int ResPropGetInt(Res *r, const char *name, int *out, int arg);
 int ResPropSetInt(Res *r, const char *name, int value, int fromScript);
+// The same through a descriptor found before with ResPropFind (scripts keep
+// the descriptors of the names they use).
+int ResPropGetIntDesc(Res *r, ResPropDesc *d, int *out, int arg);
+int ResPropSetIntDesc(Res *r, ResPropDesc *d, int value, int fromScript);
 // One raw get under three names: copies the field (a ResStr pointer for STR).
 int ResPropGetStrID(Res *r, const char *name, int *out, int arg);
 int ResPropGetResID(Res *r, const char *name, ResID *out, int arg);

@@ -31,8 +31,7 @@ enum {
 
 // ---- characters ----
 
-// The file name for messages: relative to the start directory when under it.
-static const char *ResPropFileName(XFile *file)
+const char *ResPropFileName(XFile *file)
 {
     const char *start = XFileStartDir();
     size_t n = strlen(start);

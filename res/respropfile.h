@@ -12,6 +12,8 @@ int ResPropRead(Res *r, XFile *file, int flags);
 // One character: line ends folded to '\n', comments skipped; the end of the
 // file is fatal.
 int ResPropReadChar(XFile *file);
+// The file name for messages: relative to the start directory when under it.
+const char *ResPropFileName(XFile *file);
 
 int ResPropReadInt(Res *r, const char *name, XFile *file, int flags);
 int ResPropReadIntWithConsts(Res *r, const char *name, XFile *file, const ResPropConst *consts,

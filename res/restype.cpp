@@ -16,6 +16,7 @@
 #include "core/scratch.h"
 #include "core/str.h"
 #include "res/resprop.h"
+#include "res/respropfile.h"
 
 const char *(*resTypeScriptNameProc)();
 
@@ -201,6 +202,19 @@ int ResTypeExtRegister(const char *ext, int type)
     return 1;
 }
 
+int ResTypeFindOrCreate(const char *name, uint32_t flags, ResPropDesc *props, ResAllocProc allocProc,
+                        ResFreeProc freeProc, ResInitProc initProc, ResLoadedProc loadedProc, ResDrawProc drawProc,
+                        int parent, const char *const *exts)
+{
+    int type = ResTypeFindByName(name);
+    if (type >= 0)
+        return type;
+    type = ResTypeCreate(name, flags, props, allocProc, freeProc, initProc, loadedProc, drawProc, nullptr, parent);
+    for (; exts && *exts; exts++)
+        ResTypeExtRegister(*exts, type);
+    return type;
+}
+
 // ---- lookups ----
 
 // The type registered for the text after the last '.' of the name, or -1.
@@ -284,6 +298,13 @@ Res *ResBaseAlloc(const char *name, ResID id, int flags)
 void ResBaseInit(Res *r, int flags)
 {
     r->rScriptID = -1;
+}
+
+void ResCommonInit(Res *r, int flags)
+{
+    ResBaseInit(r, flags);
+    if (!(flags & RES_LOAD_PROPS_FOLLOW))
+        ResPropLoadCompanion(r, flags);
 }
 
 int ResBaseType()

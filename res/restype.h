@@ -71,6 +71,11 @@ void ResTypeSetReadProc(int type, ResReadProc proc);
 void ResTypeSetWriteProc(int type, ResWriteProc proc);
 void ResTypeSetUnInitProc(int type, ResUnInitProc proc);
 int ResTypeExtRegister(const char *ext, int type);
+// The type of that name; made first when there is none yet (with no copy
+// procedure), with the file extensions of the null-ended list exts (or none).
+int ResTypeFindOrCreate(const char *name, uint32_t flags, ResPropDesc *props, ResAllocProc allocProc,
+                        ResFreeProc freeProc, ResInitProc initProc, ResLoadedProc loadedProc, ResDrawProc drawProc,
+                        int parent, const char *const *exts);
 
 Res *ResTypeAllocByTypeID(int type, ResID id, int flags);
 Res *ResTypeAllocByExt(const char *name, ResID id, int *outType, int flags);
@@ -88,6 +93,10 @@ ResTypeExt *ResTypeExtGet(int i);
 int ResBaseType();
 Res *ResBaseAlloc(const char *name, ResID id, int flags);
 void ResBaseInit(Res *r, int flags);
+// The initialisation most file types share: the base type's, then, unless a
+// property block follows (RES_LOAD_PROPS_FOLLOW), the companion property
+// file, whose reading ends with the load completion.
+void ResCommonInit(Res *r, int flags);
 
 // The manager's calls of the type procedures, in the order every type relies on.
 void ResCallInit(Res *r, int flags);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/interp.h"
 #include "script/lex.h"
 #include "script/registry.h"
 #include "script/sstr.h"
@@ -93,6 +94,7 @@ void CodeReleaseConstants(const SStr *s)
 {
     if (!CodeIsProgram(s))
         return;
+    InterpForgetProgram(s);
     const uint8_t *bytes = (const uint8_t *)s->sText;
     int code = CodeFindSection(bytes, s->sLength, CODE_SECTION_CODE);
     if (code < 0)
@@ -134,8 +136,13 @@ static void CodeAppend(std::string &line, const char *fmt, ...)
     line += text;
 }
 
+const char *CodeOperatorText(int op)
+{
+    return op >= OP_SHR_ASSIGN && op <= OP_MUL ? codeOperatorText[op - OP_SHR_ASSIGN] : "";
+}
+
 // Slot names: the system variables, then the program's own locals.
-static std::vector<std::string> CodeSlotNames(const uint8_t *bytes, int length)
+std::vector<std::string> CodeSlotNames(const uint8_t *bytes, int length)
 {
     std::vector<std::string> names;
     for (int i = 0; i < CodeSysVarCount(); i++)
@@ -220,7 +227,7 @@ static void CodeInstructionText(std::string &line, const uint8_t *bytes, int pos
     case OP_NOT: line += "             ^C!\n"; break;
     default:
         if (op >= OP_SHR_ASSIGN && op <= OP_MUL)
-            CodeAppend(line, "             ^C%s\n", codeOperatorText[op - OP_SHR_ASSIGN]);
+            CodeAppend(line, "             ^C%s\n", CodeOperatorText(op));
         else
             line += "             ^C<unknown> ^r<this should ^ynot^r happen>\n";
         break;

@@ -5,6 +5,8 @@
 // disassembly and the hex dump.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct SStr;
 
@@ -84,6 +86,11 @@ void CodeReleaseRange(const uint8_t *bytes, int start, int end);
 // The release hook of shared strings: a compiled program lets go of its
 // string constants; any other string is left alone.
 void CodeReleaseConstants(const SStr *s);
+
+// The slot names of a program: the system variables, then its own locals.
+std::vector<std::string> CodeSlotNames(const uint8_t *bytes, int length);
+// The text of an operator opcode (32-60) as the listing shows it.
+const char *CodeOperatorText(int op);
 
 // One line per instruction through CodePrint; 0, or 2 for a string that is
 // not a compiled program.

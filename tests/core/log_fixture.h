@@ -28,6 +28,15 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
+    // Writes bytes to a path relative to the test's directory, making its directories.
+    static void Put(const std::string &path, const std::string &bytes)
+    {
+        std::filesystem::path p(path);
+        if (p.has_parent_path())
+            std::filesystem::create_directories(p.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
     // Everything logged on the error channel during this test.
     static std::string ErrorLog()
     {

@@ -21,11 +21,12 @@ EngineGame::EngineGame(const char *fixture)
         abort();
     root_ = buf.data();
     dir_ = root_ + "/game";
+    // Every game has the pictures start-up loads (the cursor, and the palette
+    // of 8-bit screens); a fixture may bring its own.
+    const std::string games = std::string(VORLO_SOURCE_DIR) + "/tests/games/";
+    fs::copy(games + "default", dir_, fs::copy_options::recursive);
     if (fixture)
-        fs::copy(std::string(VORLO_SOURCE_DIR) + "/tests/games/" + fixture, dir_,
-                 fs::copy_options::recursive);
-    else
-        fs::create_directory(dir_);
+        fs::copy(games + fixture, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 EngineGame::~EngineGame()
@@ -90,6 +91,8 @@ pid_t EngineGame::Start(const std::vector<std::string> &args, bool withDir) cons
         dup2(err, 2);
         if (chdir(root_.c_str()) != 0)
             _exit(127);
+        for (const auto &[name, value] : env_)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<char *> cargs;
         for (auto &a : argv)
             cargs.push_back(const_cast<char *>(a.c_str()));

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct EngineRun {
@@ -15,7 +16,9 @@ struct EngineRun {
 
 class EngineGame {
 public:
-    // An empty game directory, or a copy of tests/games/<fixture>.
+    // A game directory with the default pictures of tests/games/default
+    // (default_cursor.pcx, default_palette.pcx), and a copy of
+    // tests/games/<fixture> when one is named.
     explicit EngineGame(const char *fixture = nullptr);
     ~EngineGame();
     EngineGame(const EngineGame &) = delete;
@@ -28,6 +31,9 @@ public:
     bool Exists(const std::string &name) const;
     std::vector<std::string> Lines(const std::string &name) const;
 
+    // An environment variable for the runs (TZ=UTC for the time functions).
+    void SetEnv(const std::string &name, const std::string &value) { env_.emplace_back(name, value); }
+
     // Runs vorlo with the arguments, the game directory last, to the end.
     EngineRun Run(const std::vector<std::string> &args, const std::string &input = "") const;
     // The same without the game directory (for command-line errors).
@@ -39,6 +45,7 @@ public:
 private:
     std::string root_;   // temporary root: the game directory and captured output
     std::string dir_;
+    std::vector<std::pair<std::string, std::string>> env_;
 };
 
 // Index of the first line at or after `from` that contains `text`, or -1.

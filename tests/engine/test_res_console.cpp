@@ -27,11 +27,11 @@ std::vector<std::string> ConsoleLines(const std::string &out)
     return lines;
 }
 
-std::string NameLine(int id, const char *name)
+std::string NameLine(int id, const char *name, int type = 0)
 {
     char line[128];
-    snprintf(line, sizeof(line), "%5d 0xADDR [%08lx]%s (Type:0)", id,
-             crc32(0L, (const Bytef *)name, (uInt)strlen(name)), name);
+    snprintf(line, sizeof(line), "%5d 0xADDR [%08lx]%s (Type:%d)", id,
+             crc32(0L, (const Bytef *)name, (uInt)strlen(name)), name, type);
     return line;
 }
 
@@ -42,7 +42,7 @@ TEST(ResConsole, LoadShowListChangeAndSave)
                              "resloadas Res thing thing.p\n"
                              "resloadas Res holder holder.p\n"
                              "stat holder\n"
-                             "stat 0\n"
+                             "stat 1\n"
                              "stat nosuch\n"
                              "reslist\n"
                              "restypelist\n"
@@ -63,18 +63,20 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     std::vector<std::string> got(out.begin() + at, out.end());
     ASSERT_GE(got.size(), 14u);
     // The name tree's order depends on its shape: compare those lines as a set.
-    std::sort(got.begin() + 10, got.begin() + 13);
-    std::vector<std::string> byName = {NameLine(0, "thing"), NameLine(1, "holder"), NameLine(2, "inner")};
+    // Start-up loaded the cursor first (an Image, type 2).
+    std::sort(got.begin() + 10, got.begin() + 14);
+    std::vector<std::string> byName = {NameLine(0, "default_cursor.pcx", 2), NameLine(1, "thing"),
+                                       NameLine(2, "holder"), NameLine(3, "inner")};
     std::sort(byName.begin(), byName.end());
 
     std::vector<std::string> expected = {
         "Stat'ing resource:",
-        "ID:1 holder (0xADDR) Type:0 - Res",
-        "RESID     ID                   = ID: 1 \"holder\"",
-        "RESID     ScriptID             = ID: 2 \"inner\"",
+        "ID:2 holder (0xADDR) Type:0 - Res",
+        "RESID     ID                   = ID: 2 \"holder\"",
+        "RESID     ScriptID             = ID: 3 \"inner\"",
         "Stat'ing resource:",
-        "ID:0 thing (0xADDR) Type:0 - Res",
-        "RESID     ID                   = ID: 0 \"thing\"",
+        "ID:1 thing (0xADDR) Type:0 - Res",
+        "RESID     ID                   = ID: 1 \"thing\"",
         "RESID     ScriptID             = ID: -1 \"<RELEASED>\"",
         "Stat'ing resource:",
         "Resources by Name:",
@@ -83,27 +85,34 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     for (const char *line : {
              "",
              "Resources by ID:",
-             "    0 0xADDR thing (Type:0)",
-             "    1 0xADDR holder (Type:0)",
-             "    2 0xADDR inner (Type:0)",
+             "    0 0xADDR default_cursor.pcx (Type:2)",
+             "    1 0xADDR thing (Type:0)",
+             "    2 0xADDR holder (Type:0)",
+             "    3 0xADDR inner (Type:0)",
              "",
              "Resource Types by ID:",
              "  ID    0 - Res                  A---I--- derived from ID:-1 ()",
+             "  ID    1 - Gui                  A--FI--- derived from ID:0 (Res)",
+             "  ID    2 - Image                A-DFIL-- derived from ID:0 (Res)",
+             "  ID    3 - ImageProxy           A-DFI--- derived from ID:2 (Image)",
+             "  ID    4 - Script               A--FI-RW derived from ID:0 (Res)",
+             "  ID    5 - Textfont             A---IL-- derived from ID:0 (Res)",
+             "  ID    6 - TextfontFamily       A---I--- derived from ID:0 (Res)",
              "",
              "Saving 'holder' as 'saved.p'",
              "Can't locate resource: nosuch",
              "Stat'ing resource:",
-             "ID:3 copy (0xADDR) Type:0 - Res",
-             "RESID     ID                   = ID: 3 \"copy\"",
-             "RESID     ScriptID             = ID: 2 \"inner\"",
+             "ID:4 copy (0xADDR) Type:0 - Res",
+             "RESID     ID                   = ID: 4 \"copy\"",
+             "RESID     ScriptID             = ID: 3 \"inner\"",
              "Resource thing does not have a property called Nope",
              "Can't locate resource: 99",
              "Stat'ing resource:",
-             "ID:0 thing (0xADDR) Type:0 - Res",
-             "RESID     ID                   = ID: 0 \"thing\"",
-             "RESID     ScriptID             = ID: 1 \"holder\"",
+             "ID:1 thing (0xADDR) Type:0 - Res",
+             "RESID     ID                   = ID: 1 \"thing\"",
+             "RESID     ScriptID             = ID: 2 \"holder\"",
              "System Stats:",
-             "Resources            = 4 named, 4 id's",
+             "Resources            = 5 named, 5 id's",
              "Resource Stack Size  = 0",
              "Dropped Frames       = 0",
          })
@@ -135,10 +144,11 @@ TEST(ResConsole, ManagerStartsWithMainAllocAndRecordsItsPeak)
              "bt!: ResInit: Initializing Res Manager",
              "bt!: ResInit: Reserving 2M for resource allocation",
              "bt!: SystemInit: Vorlo startup complete",
-             "bt!: ResUnInit: Biggest single allocation 48 Bytes",
-             "bt!: ResUnInit: Biggest total allocations 48 Bytes",
-             "bt!: ResUnInit: Total number of allocations 2 ",
-             "bt!: ResUnInit: largest number of allocations 2 ",
+             // The cursor's picture is in the pool too; its palette is the largest block.
+             "bt!: ResUnInit: Biggest single allocation 768 Bytes",
+             "bt!: ResUnInit: Biggest total allocations 1728 Bytes",
+             "bt!: ResUnInit: Total number of allocations 9 ",
+             "bt!: ResUnInit: largest number of allocations 9 ",
              "bt!: ResUnInit: UnInitializing Resource Manager",
              "bt!: ResTypeUnInit: UnInitializing Resource Type Manager",
              "bt!: StrTableUnInit: UnInitializing",
@@ -147,7 +157,7 @@ TEST(ResConsole, ManagerStartsWithMainAllocAndRecordsItsPeak)
         ASSERT_GE(found, 0) << "missing or out of order: " << line;
         at = found + 1;
     }
-    EXPECT_EQ(game.Read("vorlo.ini"), "\tresLargestTotalAllocWIN32 = 48\n");
+    EXPECT_EQ(game.Read("vorlo.ini"), "\tresLargestTotalAllocWIN32 = 1728\n");
 }
 
 }  // namespace

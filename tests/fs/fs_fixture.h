@@ -35,15 +35,6 @@ protected:
         LogDirTest::TearDown();
     }
 
-    // Writes bytes to a path relative to the start directory, making its directories.
-    static void Put(const std::string &path, const std::string &bytes)
-    {
-        std::filesystem::path p(path);
-        if (p.has_parent_path())
-            std::filesystem::create_directories(p.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
     static std::string Get(const std::string &path)
     {
         return LogFile(path.c_str());

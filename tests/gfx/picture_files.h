@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,8 +130,10 @@ inline Bytes BmpRle8(int width, int height, const std::vector<uint32_t> &palette
     return b;
 }
 
-// A JPEG of one colour (greyscale: its red byte as the grey), best quality.
-inline Bytes JpegFile(int width, int height, uint32_t color, bool grey)
+// A JPEG of the given size and components (3: RGB, 1: grey) whose rows
+// fill(y, row) writes, at the given quality.
+inline Bytes JpegEncode(int width, int height, int components, int quality,
+                        const std::function<void(int, JSAMPLE *)> &fill)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -140,22 +144,14 @@ inline Bytes JpegFile(int width, int height, uint32_t color, bool grey)
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = (JDIMENSION)width;
     cinfo.image_height = (JDIMENSION)height;
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row((size_t)width * cinfo.input_components);
-    for (int x = 0; x < width; x++) {
-        if (grey) {
-            row[x] = (JSAMPLE)(color >> 16);
-        } else {
-            row[x * 3] = (JSAMPLE)(color >> 16);
-            row[x * 3 + 1] = (JSAMPLE)(color >> 8);
-            row[x * 3 + 2] = (JSAMPLE)color;
-        }
-    }
+    std::vector<JSAMPLE> row((size_t)width * components);
     while (cinfo.next_scanline < cinfo.image_height) {
+        fill((int)cinfo.next_scanline, row.data());
         JSAMPROW r[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, r, 1);
     }
@@ -164,4 +160,20 @@ inline Bytes JpegFile(int width, int height, uint32_t color, bool grey)
     Bytes b(out, out + size);
     free(out);
     return b;
+}
+
+// A JPEG of one colour (greyscale: its red byte as the grey), best quality.
+inline Bytes JpegFile(int width, int height, uint32_t color, bool grey)
+{
+    return JpegEncode(width, height, grey ? 1 : 3, 100, [&](int, JSAMPLE *row) {
+        for (int x = 0; x < width; x++) {
+            if (grey) {
+                row[x] = (JSAMPLE)(color >> 16);
+            } else {
+                row[x * 3] = (JSAMPLE)(color >> 16);
+                row[x * 3 + 1] = (JSAMPLE)(color >> 8);
+                row[x * 3 + 2] = (JSAMPLE)color;
+            }
+        }
+    });
 }

@@ -13,40 +13,12 @@
 #include "fs/xdir.h"
 #include "fs/xfile.h"
 #include "fs/xzip.h"
-#include "gfx/imagefile.h"
-#include "picture_files.h"
-#include "video_fixture.h"
+#include "image_fixture.h"
 
 namespace {
 
-class ImageFileTest : public VideoTest {
+class ImageFileTest : public ImageFilesTest {
 protected:
-    void SetUp() override
-    {
-        VideoTest::SetUp();
-        XZipInit();
-        XFileInit();
-        XDirInit();
-        forceUncompress_ = CVarCreateInt("ForceImageUncompress", 0, CVAR_FLAG_SAVE);
-    }
-
-    void TearDown() override
-    {
-        ImageCacheUnInit();
-        XDirUnInit();
-        XFileUnInit();
-        XZipUnInit();
-        VideoTest::TearDown();
-    }
-
-    static void Put(const std::string &name, const Bytes &bytes)
-    {
-        std::filesystem::path p(name);
-        if (p.has_parent_path())
-            std::filesystem::create_directories(p.parent_path());
-        std::ofstream(name, std::ios::binary) << AsString(bytes);
-    }
-
     // Moves a file's modification time by the given seconds.
     static void Age(const std::string &name, int seconds)
     {
@@ -56,18 +28,18 @@ protected:
         ASSERT_EQ(utime(name.c_str(), &t), 0);
     }
 
-    ImageTarget Read(const char *name)
+    Image Read(const char *name)
     {
-        ImageTarget image = {};
+        Image image = {};
         ImageRead(&image, name);
         return image;
     }
 
     // Reads a picture, compresses it as a finished picture and caches it.
-    ImageTarget ReadAndCache(const char *name)
+    Image ReadAndCache(const char *name)
     {
-        ImageTarget image = Read(name);
-        VideoRLECompress(image.itSurface);
+        Image image = Read(name);
+        VideoRLECompress(image.imSurface);
         ImageCacheUpdate(&image, name);
         return image;
     }
@@ -105,7 +77,6 @@ protected:
                        Palette({0, 0x102030, 0xF8F8F8, 0xFF00FF}));
     }
 
-    CVar *forceUncompress_ = nullptr;
 };
 
 // The first n bytes.
@@ -123,11 +94,11 @@ TEST_F(ImageFileTest, PcxEightBitWithPalette)
     // 3 pixels in 4 bytes a line; 200 needs the count byte.
     Put("pics/a.pcx", PcxFile(8, 1, 3, 2, 4, {{1, 1, 1, 0}, {2, 200, 3, 0}},
                               Palette({0, 0x0A14F8, 0xF70000})));
-    ImageTarget image = Read("pics/a.pcx");
-    VideoSurface *s = image.itSurface;
+    Image image = Read("pics/a.pcx");
+    VideoSurface *s = image.imSurface;
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(image.itWidth, 3);
-    EXPECT_EQ(image.itHeight, 2);
+    EXPECT_EQ(image.Width, 3);
+    EXPECT_EQ(image.Height, 2);
     EXPECT_EQ(s->vsFlags, (uint32_t)(VS_TEMPORARY | VS_PALETTED));
     EXPECT_EQ(Pixels(s), std::vector<uint32_t>({1, 1, 1, 2, 200, 3}));
     EXPECT_EQ(Entry(s->vsPalette, 1), 0x0A14FFu);   // 248 reads as 255
@@ -141,21 +112,21 @@ TEST_F(ImageFileTest, PcxMonochromeAndSixteenColours)
     Screen(2);
     // Monochrome: 0 is the key colour, 1 white.
     Put("mono.pcx", PcxFile(1, 1, 10, 1, 2, {{0xA0, 0xC0}}));
-    ImageTarget mono = Read("mono.pcx");
-    EXPECT_EQ(Pixels(mono.itSurface), std::vector<uint32_t>({1, 0, 1, 0, 0, 0, 0, 0, 1, 1}));
-    VideoPalettedTo16Bit(mono.itSurface);
-    EXPECT_TRUE(mono.itSurface->vsFlags & VS_CHROMAKEY);
-    EXPECT_EQ(Pixel(mono.itSurface, 1, 0), 0xF81Fu);
-    EXPECT_EQ(Pixel(mono.itSurface, 0, 0), 0xFFFFu);
+    Image mono = Read("mono.pcx");
+    EXPECT_EQ(Pixels(mono.imSurface), std::vector<uint32_t>({1, 0, 1, 0, 0, 0, 0, 0, 1, 1}));
+    VideoPalettedTo16Bit(mono.imSurface);
+    EXPECT_TRUE(mono.imSurface->vsFlags & VS_CHROMAKEY);
+    EXPECT_EQ(Pixel(mono.imSurface, 1, 0), 0xF81Fu);
+    EXPECT_EQ(Pixel(mono.imSurface, 0, 0), 0xFFFFu);
 
     // Four planes: bit 7 - k of plane i's byte is bit i of pixel k.
     Bytes header16(48, 0);
     header16[7 * 3] = 1, header16[7 * 3 + 1] = 2, header16[7 * 3 + 2] = 250;
     Put("planar.pcx", PcxFile(1, 4, 8, 1, 1, {{0xF0, 0xCC, 0xAA, 0x01}}, {}, header16));
-    ImageTarget planar = Read("planar.pcx");
-    EXPECT_EQ(Pixels(planar.itSurface), std::vector<uint32_t>({7, 3, 5, 1, 6, 2, 4, 8}));
-    EXPECT_EQ(Entry(planar.itSurface->vsPalette, 7), 0x0102FFu);
-    VideoFree(planar.itSurface);
+    Image planar = Read("planar.pcx");
+    EXPECT_EQ(Pixels(planar.imSurface), std::vector<uint32_t>({7, 3, 5, 1, 6, 2, 4, 8}));
+    EXPECT_EQ(Entry(planar.imSurface->vsPalette, 7), 0x0102FFu);
+    VideoFree(planar.imSurface);
 }
 
 TEST_F(ImageFileTest, PcxMaskIsCutToItsImage)
@@ -163,18 +134,17 @@ TEST_F(ImageFileTest, PcxMaskIsCutToItsImage)
     Screen(2);
     Put("mask.pcx", PcxFile(8, 1, 10, 2, 10, {{1, 9, 1, 9, 1, 1, 9, 9, 1, 1}, Bytes(10, 1)},
                             Palette({0, 0x102030, 0, 0, 0, 0, 0, 0, 0, 0xFF00FF})));
-    ImageTarget image = {};
-    image.itSurface = VideoCreate("mask", nullptr, 6, 1, VS_BITMASK, 0);
+    VideoSurface *mask = VideoCreate("mask", nullptr, 6, 1, VS_BITMASK, 0);
     XFile *file = nullptr;
     ASSERT_EQ(XFileOpen(&file, "mask.pcx", XFILE_FLAG_READ), XFILE_STATUS_OK);
     ImageQuery query;
     ASSERT_EQ(ImagePCXQuery(file, "mask.pcx", &query), 1);
-    ImagePCXRead(file, "mask.pcx", &image);
+    ImagePCXRead(file, "mask.pcx", mask);
     XFileClose(&file);
     // Set where the pixel is not the key colour; the picture's wider and
     // taller part is dropped.
-    EXPECT_EQ(image.itSurface->vsData[0], 0xACu);
-    EXPECT_EQ(image.itSurface->vsDataSize, 1);
+    EXPECT_EQ(mask->vsData[0], 0xACu);
+    EXPECT_EQ(mask->vsDataSize, 1);
 }
 
 TEST_F(ImageFileTest, DamagedPcxIsReadWithinItsBounds)
@@ -185,11 +155,11 @@ TEST_F(ImageFileTest, DamagedPcxIsReadWithinItsBounds)
     Bytes longRun = PcxFile(8, 1, 4, 2, 4, {}, palette);
     longRun.insert(longRun.begin() + 128, {0xCA, 5, 1, 2, 3, 4});
     Put("run.pcx", longRun);
-    EXPECT_EQ(Pixels(Read("run.pcx").itSurface), std::vector<uint32_t>({5, 5, 5, 5, 1, 2, 3, 4}));
+    EXPECT_EQ(Pixels(Read("run.pcx").imSurface), std::vector<uint32_t>({5, 5, 5, 5, 1, 2, 3, 4}));
 
     // Coded data that ends early leaves the rest of the picture 0.
     Put("short.pcx", PcxFile(8, 1, 4, 3, 4, {{7, 7, 7, 7}}, palette));
-    EXPECT_EQ(Pixels(Read("short.pcx").itSurface),
+    EXPECT_EQ(Pixels(Read("short.pcx").imSurface),
               std::vector<uint32_t>({7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     struct {
@@ -219,15 +189,15 @@ TEST_F(ImageFileTest, Bmp24BitRowsArePaddedAndConverted)
     Screen(2);
     Put("c.bmp", Bmp24({{0xFF0000, 0x00FF00, 0xFF00FF}, {0x0000FF, 0x808080, 0xFFFFFF}}));
     EXPECT_EQ(std::filesystem::file_size("c.bmp"), 54u + 2 * 12);
-    ImageTarget image = Read("c.bmp");
-    EXPECT_TRUE(image.itSurface->vsFlags & VS_CHROMAKEY);
-    EXPECT_EQ(image.itSurface->vsBytesPerPixel, 2);
-    EXPECT_EQ(Pixels(image.itSurface),
+    Image image = Read("c.bmp");
+    EXPECT_TRUE(image.imSurface->vsFlags & VS_CHROMAKEY);
+    EXPECT_EQ(image.imSurface->vsBytesPerPixel, 2);
+    EXPECT_EQ(Pixels(image.imSurface),
               std::vector<uint32_t>({0xF800, 0x07E0, 0xF81F, 0x001F, 0x7BEF, 0xFFFF}));
     // Four pixels make 12 bytes a row: no padding.
     Put("d.bmp", Bmp24({{1, 2, 3, 4}}));
     EXPECT_EQ(std::filesystem::file_size("d.bmp"), 54u + 12);
-    EXPECT_EQ(Read("d.bmp").itWidth, 4);
+    EXPECT_EQ(Read("d.bmp").Width, 4);
 }
 
 TEST_F(ImageFileTest, Bmp24BitOnAnEightBitScreenIsDithered)
@@ -239,8 +209,8 @@ TEST_F(ImageFileTest, Bmp24BitOnAnEightBitScreenIsDithered)
         blend |= ((((Color(3) >> shift) & 0xFF) + ((Color(4) >> shift) & 0xFF)) / 2) << shift;
     Put("e.bmp", Bmp24({{Color(3), Color(3), 0xFF00FF, 0xFF00FF}, {Color(3), Color(3), 0xFF00FF, 0xFF00FF},
                         {blend, blend, blend, blend}, {blend, blend, blend, blend}}));
-    ImageTarget image = Read("e.bmp");
-    VideoSurface *s = image.itSurface;
+    Image image = Read("e.bmp");
+    VideoSurface *s = image.imSurface;
     EXPECT_NE(LogFile("warning.log").find(
                   "ImageBMPQuery: e.bmp - Its inadvisable to load 24 bit formats in an 8bit gfx modes"),
               std::string::npos);
@@ -254,7 +224,7 @@ TEST_F(ImageFileTest, Bmp24BitOnAnEightBitScreenIsDithered)
             EXPECT_EQ(Pixel(s, x, y), x < 2 ? 3u : 9u);
     // The blend alternates its two neighbours within each 2 x 2 cell.
     uint8_t cell[4];
-    ImageDitherCell((blend >> 16) & 0xFF, (blend >> 8) & 0xFF, blend & 0xFF, cell);
+    ImageDitherCell((blend >> 16) & 0xFF, (blend >> 8) & 0xFF, blend & 0xFF, 0, cell);
     EXPECT_TRUE((cell[0] == 3 && cell[1] == 4) || (cell[0] == 4 && cell[1] == 3));
     EXPECT_EQ(cell[3], cell[0]);
     EXPECT_EQ(cell[2], cell[1]);
@@ -277,8 +247,8 @@ TEST_F(ImageFileTest, BmpRle8FromTheBottomRowUp)
         0x00, 0x01,                                 // end of bitmap
     };
     Put("r.bmp", BmpRle8(4, 3, palette, code));
-    ImageTarget image = Read("r.bmp");
-    VideoSurface *s = image.itSurface;
+    Image image = Read("r.bmp");
+    VideoSurface *s = image.imSurface;
     EXPECT_EQ(s->vsFlags, (uint32_t)(VS_TEMPORARY | VS_PALETTED | VS_CHROMAKEY));
     EXPECT_EQ(Pixels(s), std::vector<uint32_t>({2, 2, 0, 0, 2, 1, 2, 1, 1, 1, 1, 1}));
     EXPECT_EQ(Entry(s->vsPalette, 2), 0x445566u);
@@ -300,7 +270,7 @@ TEST_F(ImageFileTest, BmpRle8FromTheBottomRowUp)
     EXPECT_NE(ErrorLog().find("ImageBMPRead: Error too much pixel data (5 bytes left unread)"),
               std::string::npos);
     Put("y.bmp", BmpRle8(4, 1, palette, {0x00, 0x04, 0x01, 0x02}));
-    EXPECT_EQ(Pixels(Read("y.bmp").itSurface), std::vector<uint32_t>({1, 2, 0, 0}));
+    EXPECT_EQ(Pixels(Read("y.bmp").imSurface), std::vector<uint32_t>({1, 2, 0, 0}));
 
     Put("delta.bmp", BmpRle8(4, 1, palette, {0x00, 0x02, 0x01, 0x01}));
     EXPECT_EXIT(Read("delta.bmp"), ::testing::ExitedWithCode(314 & 0xFF),
@@ -346,16 +316,16 @@ TEST_F(ImageFileTest, JpegColourAndGreyOnBothScreens)
 {
     Screen(2);
     Put("c.jpg", JpegFile(16, 8, 0x3060C0, false));
-    ImageTarget colour = Read("c.jpg");
-    EXPECT_EQ(colour.itWidth, 16);
-    EXPECT_EQ(colour.itHeight, 8);
-    EXPECT_TRUE(colour.itResFlags & IMAGE_RES_NO_CACHE);
-    EXPECT_FALSE(colour.itSurface->vsFlags & VS_CHROMAKEY);
-    for (uint32_t p : Pixels(colour.itSurface))
+    Image colour = Read("c.jpg");
+    EXPECT_EQ(colour.Width, 16);
+    EXPECT_EQ(colour.Height, 8);
+    EXPECT_TRUE(colour.imRes.rFlags & IMAGE_RES_NO_CACHE);
+    EXPECT_FALSE(colour.imSurface->vsFlags & VS_CHROMAKEY);
+    for (uint32_t p : Pixels(colour.imSurface))
         ASSERT_TRUE(Near565(p, VideoColorToPixel(0x3060C0))) << std::hex << p;
 
     Put("g.jpg", JpegFile(8, 8, 0x808080, true));
-    for (uint32_t p : Pixels(Read("g.jpg").itSurface))
+    for (uint32_t p : Pixels(Read("g.jpg").imSurface))
         ASSERT_TRUE(Near565(p, 0x7BEF)) << std::hex << p;
 
     // An 8-bit screen gets screen palette indexes: the colour's own entry,
@@ -363,13 +333,13 @@ TEST_F(ImageFileTest, JpegColourAndGreyOnBothScreens)
     Screen(1);
     Put("p.jpg", JpegFile(16, 16, Color(5), false));
     int own = 0;
-    for (uint32_t p : Pixels(Read("p.jpg").itSurface)) {
+    for (uint32_t p : Pixels(Read("p.jpg").imSurface)) {
         ASSERT_TRUE(p >= 4 && p <= 6) << p;
         own += p == 5;
     }
     EXPECT_GE(own, 240);
     Put("q.jpg", JpegFile(8, 8, 0x808080, true));
-    EXPECT_EQ(Read("q.jpg").itSurface->vsBytesPerPixel, 1);
+    EXPECT_EQ(Read("q.jpg").imSurface->vsBytesPerPixel, 1);
 }
 
 TEST_F(ImageFileTest, CorruptJpegTakesTheFatalPathWithTheReason)
@@ -379,7 +349,7 @@ TEST_F(ImageFileTest, CorruptJpegTakesTheFatalPathWithTheReason)
     EXPECT_EXIT(Read("cut.jpg"), ::testing::ExitedWithCode(314 & 0xFF), "ImageJPGRead: cut.jpg - .+");
     Put("junk.jpg", Bytes(64, 0x55));
     EXPECT_EXIT(Read("junk.jpg"), ::testing::ExitedWithCode(314 & 0xFF), "ImageJPGRead: junk.jpg - Not a JPEG file");
-    Put("empty.jpg", {});
+    Put("empty.jpg", Bytes());
     EXPECT_EXIT(Read("empty.jpg"), ::testing::ExitedWithCode(314 & 0xFF),
                 "ImageJPGRead: empty.jpg - .+");
 }
@@ -390,7 +360,7 @@ TEST_F(ImageFileTest, CacheFileBytesAndReuseOnSixteenBits)
 {
     Screen(2);
     Put("pics/known.pcx", KnownPcx());
-    ImageTarget image = ReadAndCache("pics/known.pcx");
+    Image image = ReadAndCache("pics/known.pcx");
 
     Bytes expected = {6, 0, 0, 0, 5, 0, 1, 0, 4, 0, 0, 0, 1, 7, 2,   // header: format 0, 4 bytes, keyed
                       4, 1, 0x81, 2,                                  // "4A (B)"
@@ -406,20 +376,20 @@ TEST_F(ImageFileTest, CacheFileBytesAndReuseOnSixteenBits)
               "known.pcx|" + std::to_string(st.st_mtime) + "|" + std::to_string(st.st_size) + "\n");
 
     // The next read takes the cache file and never writes it back.
-    ImageTarget cached = Read("pics/known.pcx");
-    EXPECT_TRUE(cached.itResFlags & IMAGE_RES_NO_CACHE);
-    EXPECT_EQ(cached.itSurface->vsFlags, (uint32_t)(VS_RLE | VS_CHROMAKEY));
-    EXPECT_EQ(cached.itSurface->vsDataSize, 4);
-    EXPECT_EQ(memcmp(cached.itSurface->vsData, image.itSurface->vsData, 4), 0);
-    EXPECT_EQ(cached.itSurface->vsPalette16[2], 0xFFFFu);
+    Image cached = Read("pics/known.pcx");
+    EXPECT_TRUE(cached.imRes.rFlags & IMAGE_RES_NO_CACHE);
+    EXPECT_EQ(cached.imSurface->vsFlags, (uint32_t)(VS_RLE | VS_CHROMAKEY));
+    EXPECT_EQ(cached.imSurface->vsDataSize, 4);
+    EXPECT_EQ(memcmp(cached.imSurface->vsData, image.imSurface->vsData, 4), 0);
+    EXPECT_EQ(cached.imSurface->vsPalette16[2], 0xFFFFu);
     EXPECT_EQ(ImageIM1Write("pics/again.im1", &cached), 0);
     EXPECT_NE(ErrorLog().find("ImageIM1Write: Trying to write image data that derived from an IM1 file"),
               std::string::npos);
 
     // Uncompressed 16-bit pictures are not cached.
     Put("plain.pcx", KnownPcx());
-    ImageTarget plain = Read("plain.pcx");
-    VideoPalettedTo16Bit(plain.itSurface);
+    Image plain = Read("plain.pcx");
+    VideoPalettedTo16Bit(plain.imSurface);
     EXPECT_EQ(ImageIM1Write("plain.im1", &plain), 0);
     EXPECT_FALSE(std::filesystem::exists("plain.im1"));
 }
@@ -428,17 +398,17 @@ TEST_F(ImageFileTest, CacheFileOfAnEightBitScreenHoldsRawRows)
 {
     Screen(1);
     Put("known.pcx", KnownPcx());
-    ImageTarget image = Read("known.pcx");
-    VideoPalettedToIndexed(image.itSurface);
+    Image image = Read("known.pcx");
+    VideoPalettedToIndexed(image.imSurface);
     ImageCacheUpdate(&image, "known.pcx");
     std::string bytes = LogFile("known.im2");
     ASSERT_EQ(bytes.size(), 15u + 5 + 1 + 768);
     EXPECT_EQ(bytes.substr(0, 20), AsString({6, 0, 1, 0, 5, 0, 1, 0, 5, 0, 0, 0, 0, 7, 1, 1, 1, 1, 1, 2}));
     EXPECT_TRUE(std::filesystem::exists("dirlist.txt"));
 
-    ImageTarget cached = Read("known.pcx");
-    EXPECT_TRUE(cached.itResFlags & IMAGE_RES_NO_CACHE);
-    EXPECT_EQ(Pixels(cached.itSurface), std::vector<uint32_t>({1, 1, 1, 1, 2}));
+    Image cached = Read("known.pcx");
+    EXPECT_TRUE(cached.imRes.rFlags & IMAGE_RES_NO_CACHE);
+    EXPECT_EQ(Pixels(cached.imSurface), std::vector<uint32_t>({1, 1, 1, 1, 2}));
 }
 
 TEST_F(ImageFileTest, StaleOrDamagedCacheFilesAreRebuiltFromTheSource)
@@ -477,19 +447,19 @@ TEST_F(ImageFileTest, StaleOrDamagedCacheFilesAreRebuiltFromTheSource)
         SCOPED_TRACE(c.what);
         std::ofstream("known.im1", std::ios::binary) << c.cache;
         Age("known.im1", c.age);
-        ImageTarget image = Read("known.pcx");
-        EXPECT_EQ(image.itSurface->vsFlags, (uint32_t)(VS_TEMPORARY | VS_PALETTED));
-        EXPECT_FALSE(image.itResFlags & IMAGE_RES_NO_CACHE);
+        Image image = Read("known.pcx");
+        EXPECT_EQ(image.imSurface->vsFlags, (uint32_t)(VS_TEMPORARY | VS_PALETTED));
+        EXPECT_FALSE(image.imRes.rFlags & IMAGE_RES_NO_CACHE);
         if (c.log) {
             EXPECT_NE((LogFile("debug.log") + ErrorLog()).find(c.log), std::string::npos);
         }
-        VideoFree(image.itSurface);
+        VideoFree(image.imSurface);
     }
 
     // A current cache file is used even without its source; ForceImageUncompress refuses it.
     std::ofstream("known.im1", std::ios::binary) << good;
     std::filesystem::remove("known.pcx");
-    EXPECT_TRUE(Read("known.pcx").itSurface->vsFlags & VS_RLE);
+    EXPECT_TRUE(Read("known.pcx").imSurface->vsFlags & VS_RLE);
     CVarSetInt(forceUncompress_, 1);
     EXPECT_EXIT(Read("known.pcx"), ::testing::ExitedWithCode(314 & 0xFF),
                 "ImageRead: known.pcx - XFile error");

@@ -1,0 +1,496 @@
+// Events and Script resources. A Script's labels are PROPERTY entries in the
+// resource pool; their names and values are shared strings. Labels that begin
+// with '@' are compiled when the script is read, decompiled only while it is
+// written, and recompiled right after.
+#include "script/event.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/log.h"
+#include "core/scratch.h"
+#include "core/system.h"
+#include "fs/xfile.h"
+#include "res/respropfile.h"
+#include "res/restype.h"
+#include "script/bytecode.h"
+#include "script/compile.h"
+#include "script/decomp.h"
+#include "script/interp.h"
+#include "script/sstr.h"
+
+static int scriptType = -1;
+
+static const struct {
+    const char *label;
+    uint32_t bit;
+} eventLabels[] = {
+    {"@SNOOP", EVENT_BIT_SNOOP},
+    {"@BOOT", EVENT_BIT_BOOT},
+    {"@LOADED", EVENT_BIT_LOADED},
+    {"@SETUP", EVENT_BIT_SETUP},
+    {"@COLLISION", EVENT_BIT_COLLISION},
+    {"@NOCOLLISION", EVENT_BIT_NOCOLLISION},
+    {"@ACTIVATE", EVENT_BIT_ACTIVATE},
+    {"@ANIMATEEND", EVENT_BIT_ANIMATEEND},
+    {"@CREATE", EVENT_BIT_CREATE},
+    {"@FREE", EVENT_BIT_FREE},
+    {"@HIDE", EVENT_BIT_HIDE},
+    {"@INPUT", EVENT_BIT_INPUT},
+    {"@MOUSEDOWN", EVENT_BIT_MOUSEDOWN},
+    {"@MOUSEENTER", EVENT_BIT_MOUSEENTER},
+    {"@MOUSELEAVE", EVENT_BIT_MOUSELEAVE},
+    {"@MOUSEMOVE", EVENT_BIT_MOUSEMOVE},
+    {"@MOUSEUP", EVENT_BIT_MOUSEUP},
+    {"@SCROLL", EVENT_BIT_SCROLL},
+    {"@SELECT", EVENT_BIT_SELECT},
+    {"@SHOW", EVENT_BIT_SHOW},
+    {"@PREANIMATE", EVENT_BIT_PREANIMATE},
+    {"@ANIMATE", EVENT_BIT_ANIMATE},
+    {"@PREDRAW", EVENT_BIT_PREDRAW},
+    {"@DRAW", EVENT_BIT_DRAW},
+    {"@PREGAINFOCUS", EVENT_BIT_PREGAINFOCUS},
+    {"@GAINFOCUS", EVENT_BIT_GAINFOCUS},
+    {"@PRELOSEFOCUS", EVENT_BIT_PRELOSEFOCUS},
+    {"@LOSEFOCUS", EVENT_BIT_LOSEFOCUS},
+};
+
+uint32_t EventLabelBit(const char *label)
+{
+    for (const auto &e : eventLabels)
+        if (label && strcasecmp(e.label, label) == 0)
+            return e.bit;
+    return 0;
+}
+
+// ---- code owners and labels ----
+
+static bool ScriptIs(const Res *r)
+{
+    return r && scriptType >= 0 && ResTypeIsA(r->rTypeID, scriptType);
+}
+
+Script *EventCodeOwner(Res *r)
+{
+    if (!r || r->rScriptID < 0)
+        return nullptr;
+    Res *owner = r->rScriptID == r->rID ? r : ResByID(r->rScriptID);
+    return ScriptIs(owner) ? (Script *)owner : nullptr;
+}
+
+uint32_t EventOwnerFlags(Res *r)
+{
+    Script *owner = EventCodeOwner(r);
+    return owner ? owner->sEventFlags : 0;
+}
+
+PROPERTY *EventFindLabel(Script *owner, const char *label)
+{
+    // Scripts name labels with string constants, usually the very string the
+    // compiled label's name is.
+    for (PROPERTY *p = owner ? owner->pList : nullptr; p; p = p->pNext)
+        if (p->pName->sText == label || strcasecmp(p->pName->sText, label) == 0)
+            return p;
+    return nullptr;
+}
+
+// ---- delivery ----
+
+int ResParseEvent(Res *r, const char *label, uint32_t bit, const char *types, ...)
+{
+    if (!label)
+        label = "";
+    if (!r) {
+        LogPrintf(LOG_ERROR, "ResParseEvent: Called with r==NULL, label=%s, bit=%x\n", label, bit);
+        SystemExit(SYSTEM_EXIT_FATAL);
+    }
+    Script *owner = EventCodeOwner(r);
+    if (!owner || !CodeReady())
+        return 0;
+
+    // The parameter list: SELF, the label, then the further values.
+    std::vector<CodeValue> list;
+    std::vector<SStr *> made;
+    made.push_back(SStrCreate(label, -1, 1));
+    list.push_back({CODE_TYPE_RESID, r->rID});
+    list.push_back({CODE_TYPE_STR, (int32_t)SStrGetHandle(made.back())});
+    va_list ap;
+    va_start(ap, types);
+    for (const char *t = types ? types : ""; *t; t++) {
+        switch (*t) {
+        case 'd':
+            list.push_back({CODE_TYPE_INT, va_arg(ap, int)});
+            break;
+        case 'r':
+            list.push_back({CODE_TYPE_RESID, va_arg(ap, int)});
+            break;
+        case 's': {
+            const char *text = va_arg(ap, const char *);
+            made.push_back(SStrCreate(text, -1, 1));
+            list.push_back({CODE_TYPE_STR, (int32_t)SStrGetHandle(made.back())});
+            break;
+        }
+        default:
+            LogPrintf(LOG_ERROR, "ResParseEvent: Unknown type %c for %d:%s, %s, %s\n", *t, r->rID, ResNameOf(r),
+                      label, types);
+            break;
+        }
+    }
+    va_end(ap);
+    int base = iState->paramBase;
+    int n = (int)list.size();
+    CodeValue *params = InterpParams(base + n + 1) + base;
+    memcpy(params, list.data(), sizeof(CodeValue) * (size_t)n);
+    params[n] = {CODE_TYPE_NONE, 0};
+    interpArgCount = n;
+
+    int block = 0;
+    if (!bit || (owner->sEventFlags & bit)) {
+        if (PROPERTY *p = EventFindLabel(owner, label)) {
+            if (Interp(label, p->pValue, r, &block)) {
+                owner->sEventFlags &= ~(bit | EventLabelBit(label));
+                LogPrintf(LOG_ERROR, "Qz Error in %s (%s); code deactivated.\n", ResNameOf(r), label);
+            }
+        }
+    }
+    for (SStr *s : made)
+        SStrFree(s);
+    return block;
+}
+
+static int EventHook(Res *r, const char *label, uint32_t bit)
+{
+    return ResParseEvent(r, label, bit, "");
+}
+
+static const char *EventScriptName()
+{
+    return InterpRunning() ? InterpStateName() : nullptr;
+}
+
+void EventInit()
+{
+    resParseEventProc = EventHook;
+    resTypeScriptNameProc = EventScriptName;
+}
+
+void EventUnInit()
+{
+    resParseEventProc = nullptr;
+    resTypeScriptNameProc = nullptr;
+}
+
+// ---- compiling and decompiling labels ----
+
+static void ScriptCompileLabels(Script *s, const char *name)
+{
+    for (PROPERTY *p = s->pList; p; p = p->pNext) {
+        if (p->pName->sText[0] != '@')
+            continue;
+        int rc = CodeCompileProperty(p, 1);
+        uint32_t bit = EventLabelBit(p->pName->sText);
+        if (rc) {
+            s->sEventFlags &= ~bit;
+            LogPrintf(LOG_ERROR, "  COMPILE ERROR %i: %s [%-10s]\n", rc, name, p->pName->sText);
+        } else {
+            s->sEventFlags |= bit;
+        }
+    }
+}
+
+static void ScriptDecompileLabels(Script *s, const char *name)
+{
+    for (PROPERTY *p = s->pList; p; p = p->pNext) {
+        if (p->pName->sText[0] != '@')
+            continue;
+        int rc = CodeDecompileProperty(p, 1);
+        uint32_t bit = EventLabelBit(p->pName->sText);
+        if (rc) {
+            s->sEventFlags |= bit;
+            LogPrintf(LOG_ERROR, "  DECOMP ERROR %i: %s [%-10s]\n", rc, name, p->pName->sText);
+        } else {
+            s->sEventFlags &= ~bit;
+        }
+    }
+}
+
+void CodeCompileRes(Res *r)
+{
+    if (Script *s = EventCodeOwner(r))
+        ScriptCompileLabels(s, ResNameOf(r));
+}
+
+void CodeDecompileRes(Res *r)
+{
+    if (Script *s = EventCodeOwner(r))
+        ScriptDecompileLabels(s, ResNameOf(r));
+}
+
+// ---- the label list ----
+
+// Sorted by name ignoring case; an entry goes after those of an equal name.
+static void PropertyInsert(Script *s, SStr *name, SStr *value)
+{
+    PROPERTY *p = (PROPERTY *)ResDataAlloc(sizeof(PROPERTY), RES_RECORD_ALIGN);
+    p->pName = name;
+    p->pValue = value;
+    PROPERTY **link = &s->pList;
+    while (*link && strcasecmp((*link)->pName->sText, name->sText) <= 0)
+        link = &(*link)->pNext;
+    p->pNext = *link;
+    *link = p;
+}
+
+void PropertyFree(PROPERTY **list, PROPERTY *entry)
+{
+    PROPERTY **link = list;
+    while (*link && *link != entry)
+        link = &(*link)->pNext;
+    if (!*link) {
+        LogPrintf(LOG_ERROR, "PropertyFree: PROPERTY pointer not found in pList\n");
+        return;
+    }
+    *link = entry->pNext;
+    SStrFree(entry->pName);
+    SStrFree(entry->pValue);
+}
+
+// ---- the Script type ----
+
+static Res *ScriptAlloc(const char *name, ResID id, int flags)
+{
+    // A script file that is not there is no resource when the caller asked
+    // for quiet loading.
+    if (name && (flags & RES_LOAD_QUIET) && XFileFindPath(name, nullptr, 0) != XFILE_STATUS_OK)
+        return nullptr;
+    Script *s = (Script *)ResRecordAlloc((int)sizeof(Script));
+    s->pList = nullptr;
+    s->sEventFlags = 0;
+    s->sCodeHolderID = -1;
+    s->sRes.rScriptID = -1;
+    return &s->sRes;
+}
+
+static void ScriptFree(Res *r)
+{
+    Script *s = (Script *)r;
+    while (s->pList)
+        PropertyFree(&s->pList, s->pList);
+}
+
+// The reader of script text: bytes of the file with look-back, and the
+// fatal end of the file.
+struct ScriptReader {
+    XFile *file;
+    Res *r;
+    Res *target;
+    char *block;
+    int length;
+
+    int Next()
+    {
+        unsigned char c;
+        if (XFileRead(file, &c, 1, nullptr) != 1)
+            ResFatal("ScriptRead: %s %s - Unexpected end of file\n", ResNameOf(r), ResNameOf(target));
+        return c;
+    }
+
+    // The next byte without taking it, -1 at the end.
+    int Peek()
+    {
+        unsigned char c;
+        if (XFileRead(file, &c, 1, nullptr) != 1)
+            return -1;
+        XFileSeek(file, -1, SEEK_CUR);
+        return c;
+    }
+
+    void Put(int c)
+    {
+        if (length >= SCRIPT_BLOCK_MAX - 1)
+            ResFatal("ScriptRead: %s - Maximum script length exceeded\n", ResNameOf(r));
+        block[length++] = (char)c;
+    }
+
+    int Copy()
+    {
+        int c = Next();
+        Put(c);
+        return c;
+    }
+};
+
+static bool ScriptBlank(int c)
+{
+    return c >= 0x01 && c <= 0x20;
+}
+
+// Copies one block from its '{' to the matching '}'. Braces inside strings,
+// character constants and comments do not count; inside a string a
+// backslash takes the next byte.
+static void ScriptReadBlock(ScriptReader &in)
+{
+    in.length = 0;
+    in.Put('{');
+    int depth = 1;
+    while (depth > 0) {
+        int c = in.Copy();
+        if (c == '"') {
+            for (;;) {
+                c = in.Copy();
+                if (c == '\\')
+                    in.Copy();
+                else if (c == '"')
+                    break;
+            }
+        } else if (c == '\'') {
+            // 'x' is one unit; any other quote is an ordinary byte.
+            int c1 = in.Peek();
+            if (c1 > 0) {
+                in.Next();
+                if (in.Peek() == '\'') {
+                    in.Put(c1);
+                    in.Copy();
+                } else {
+                    XFileSeek(in.file, -1, SEEK_CUR);
+                }
+            }
+        } else if (c == '/' && in.Peek() == '/') {
+            while (c != '\n' && c != '\r')
+                c = in.Copy();
+        } else if (c == '/' && in.Peek() == '*') {
+            in.Copy();
+            int previous = 0;
+            while (!(previous == '*' && c == '/')) {
+                previous = c;
+                c = in.Copy();
+            }
+        } else if (c == '{') {
+            depth++;
+        } else if (c == '}') {
+            depth--;
+        }
+    }
+}
+
+static int ScriptRead(Res *target, Res *r, XFile *file)
+{
+    Script *s = (Script *)target;
+    s->sCodeHolderID = r->rID;
+    ScriptReader in{file, r, target, (char *)ScratchAlloc(SCRIPT_BLOCK_MAX), 0};
+    while (in.Next() != '{') {
+    }
+    for (;;) {
+        int c = in.Next();
+        while (ScriptBlank(c))
+            c = in.Next();
+        if (c == '}')
+            break;
+        char label[SCRIPT_LABEL_MAX + 1];
+        int n = 0;
+        bool cut = false;
+        for (; c != '{'; c = in.Next()) {
+            if (ScriptBlank(c))
+                continue;
+            if (n < SCRIPT_LABEL_MAX)
+                label[n++] = (char)c;
+            else
+                cut = true;
+        }
+        label[n] = 0;
+        if (cut)
+            LogPrintf(LOG_ERROR, "ScriptRead: %s - label longer than %d characters cut to \"%s\"\n", ResNameOf(r),
+                      SCRIPT_LABEL_MAX, label);
+        ScriptReadBlock(in);
+        PropertyInsert(s, SStrCreate(label, n, 1), SStrCreate(in.block, in.length, 1));
+    }
+    CodeCompileRes(target);
+    ScratchFree(in.block, SCRIPT_BLOCK_MAX);
+    if (target != r)
+        target->rScriptID = -1;
+    ResParseEvent(r, "@setup", EVENT_BIT_SETUP, "");
+    return 1;
+}
+
+static void ScriptInitProc(Res *r, int flags)
+{
+    ResBaseInit(r, flags);
+    r->rScriptID = r->rID;
+    if (!r->rName || (r->rFlags & RES_CREATED))
+        return;
+    XFile *file = nullptr;
+    int status = XFileOpen(&file, r->rName, XFILE_FLAG_READ);
+    if (status != XFILE_STATUS_OK)
+        ResFatal("ScriptInitProc: %s - XFile error %s\n", ResNameOf(r), XFileStatusText(status));
+    ScriptRead(r, r, file);
+    XFileClose(&file);
+    if (!(flags & RES_LOAD_PROPS_FOLLOW))
+        ResPropLoadCompanion(r, flags);
+}
+
+// Writes the labels back as text. A label that cannot be decompiled stays
+// compiled; it is written as an empty block with a note, which reads back.
+static int ScriptWrite(Res *r, XFile *file)
+{
+    Script *s = (Script *)r;
+    Res *holder = ResByID(s->sCodeHolderID);
+    const char *name = ResNameOf(holder ? holder : r);
+    ScriptDecompileLabels(s, name);
+    XFilePrintf(file, "{");
+    XFileIndent(file, 2);
+    for (PROPERTY *p = s->pList; p; p = p->pNext) {
+        XFilePrintf(file, "\n%s\n", p->pName->sText);
+        // The text goes out exactly as it is, without the file's indentation.
+        int indent = file->xfIndent;
+        XFileIndent(file, -indent);
+        if (CodeIsCompiled(p))
+            XFilePrintf(file, "{ /* this label could not be decompiled */ }");
+        else
+            XFileWrite(file, p->pValue->sText, p->pValue->sLength, nullptr);
+        XFileIndent(file, indent);
+    }
+    XFileIndent(file, -2);
+    XFilePrintf(file, "\n}");
+    ScriptCompileLabels(s, name);
+    return 1;
+}
+
+int ScriptType()
+{
+    return scriptType >= 0 ? scriptType : ScriptTypeRegister();
+}
+
+int ScriptTypeRegister()
+{
+    if (scriptType >= 0 && ResTypeGet(scriptType) && strcmp(ResTypeGet(scriptType)->rtName, "Script") == 0)
+        return scriptType;
+    scriptType = ResTypeCreate("Script", RESTYPE_VIRTUAL, nullptr, ScriptAlloc, ScriptFree, ScriptInitProc,
+                               nullptr, nullptr, nullptr, ResBaseType());
+    ResTypeSetReadProc(scriptType, ScriptRead);
+    ResTypeSetWriteProc(scriptType, ScriptWrite);
+    ResTypeExtRegister("qz", scriptType);
+    return scriptType;
+}
+
+// ---- boot ----
+
+bool ScriptBoot()
+{
+    static const char name[] = "autoexec.qz";
+    // A game without a start-up script boots nothing; looking for the file
+    // first keeps the resource statistics as they were.
+    bool present = ResAlloc(name, RES_LOAD_FIND_ONLY) || XFileFindPath(name, nullptr, 0) == XFILE_STATUS_OK ||
+                   XFileFindPath("autoexec.qz.a", nullptr, 0) == XFILE_STATUS_OK;
+    Res *r = present ? ResAlloc(name, RES_LOAD_QUIET) : nullptr;
+    if (!r) {
+        LogPrintf(LOG_BOOT, "ScriptBoot: no autoexec.qz - nothing to boot\n");
+        return false;
+    }
+    sys.sysAutoexecID = r->rID;
+    ResParseEvent(r, "@BOOT", 0, "");
+    return true;
+}

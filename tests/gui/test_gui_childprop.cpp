@@ -1,0 +1,108 @@
+// The "ChildID" list of property files: children declared inline, their
+// names, their events, writing them back and reading the result again, and
+// the fatal errors of the list syntax.
+#include <gtest/gtest.h>
+
+#include "gui_fixture.h"
+
+using Events = std::vector<std::string>;
+static const ::testing::ExitedWithCode fatal(314 & 0xFF);
+
+static Gui *LoadGui(const char *name, const char *fileName)
+{
+    return (Gui *)ResCreateWithPropFileByTypeID(GuiTypeID(), 0, name, fileName);
+}
+
+// Names and values of the tree read from layer.p, as one text.
+static std::string Describe(Gui *node)
+{
+    std::string text = std::string(ResNameOf(&node->gRes)) + "(" + std::to_string(node->gX) + "," +
+                       std::to_string(node->gY) + (node->gHidden ? ",hidden" : "") + ")";
+    Gui *child = GuiByID(node->gChildID);
+    if (!child)
+        return text;
+    text += "{";
+    for (; child; child = GuiByID(child->gNextID)) {
+        EXPECT_EQ(child->gParentID, node->gRes.rID) << ResNameOf(&child->gRes);
+        text += Describe(child) + (child->gNextID >= 0 ? " " : "");
+    }
+    return text + "}";
+}
+
+TEST_F(GuiTest, InlineChildrenAreNamedAfterTheirParentAndWrittenBackShort)
+{
+    Put("layer.p", "{\n"
+                   "  X = 3;\n"
+                   "  ChildID = {\n"
+                   "    Gui(\"ok\") { X = 5; ChildID = { Gui(\"inner\") { Y = 2; }; }; },\n"
+                   "    /* unnamed */ Gui { Y = 7; Hidden = true; },\n"
+                   "    Gui(second) {}\n"
+                   "  };\n"
+                   "}\n");
+    ResMark("all");
+    Gui *layer = LoadGui("layer", "layer.p");
+    const std::string tree = "layer(3,0){layer/ok(5,0){layer/ok/inner(0,2)} (null)(0,7,hidden) layer/second(0,0)}";
+    EXPECT_EQ(Describe(layer), tree);
+    EXPECT_EQ(Take(), (Events{"layer/ok/inner @create", "layer/ok @create", "(null) @hide", "(null) @create",
+                              "layer/second @create"}));
+
+    std::string saved = Saved(&layer->gRes, "saved.p");
+    for (const char *part : {"  ChildID = {\n    Gui(\"ok\") {\n", "      ChildID = {\n        Gui(\"inner\") {\n",
+                             "    },\n    Gui {\n", "      Hidden = true;\n", "    },\n    Gui(\"second\") {\n",
+                             "      ChildID = {};\n", "    }\n  };\n"})
+        EXPECT_NE(saved.find(part), std::string::npos) << part << "\nin:\n" << saved;
+    EXPECT_EQ(saved.find("layer/"), std::string::npos) << saved;
+
+    // Read back, the same tree; written again, the same text.
+    ResRelease("all");
+    ASSERT_EQ(Named("layer/ok"), nullptr);
+    Take();
+    layer = LoadGui("layer", "saved.p");
+    EXPECT_EQ(Describe(layer), tree);
+    EXPECT_EQ(Saved(&layer->gRes, "again.p"), saved);
+}
+
+TEST_F(GuiTest, TheParentsNameIsLeftOutOnlyBeforeASlash)
+{
+    Gui *menu = Node("menu");
+    for (const char *name : {"menubar", "MENU/ok", "other/x", "menu/sub/deep"})
+        Node(name, menu);
+    GuiAppendChild(menu, Make(nullptr));
+
+    std::string saved = Saved(&menu->gRes);
+    for (const char *part : {"Gui(\"menubar\") {", "Gui(\"ok\") {", "Gui(\"other/x\") {", "Gui(\"sub/deep\") {",
+                             ",\n    Gui {\n"})
+        EXPECT_NE(saved.find(part), std::string::npos) << part << "\nin:\n" << saved;
+}
+
+TEST_F(GuiTest, EmptyChildListsStayEmpty)
+{
+    Put("empty.p", "{ ChildID = {}; }");
+    EXPECT_EQ(LoadGui("e1", "empty.p")->gChildID, -1);
+    Put("spaced.p", "{ ChildID = { /* none */ } ; X = 4; }");
+    Gui *spaced = LoadGui("e2", "spaced.p");
+    EXPECT_EQ(spaced->gChildID, -1);
+    EXPECT_EQ(spaced->gX, 4);
+    EXPECT_EQ(Take(), Events{});
+}
+
+TEST_F(GuiTest, ChildListSyntaxErrorsAreFatal)
+{
+    struct Case {
+        const char *block;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"{ ChildID = Gui {}; }", "GuiLoadChildProp: block.p:1 - ChildID property must start with a '{'"},
+        {"{ ChildID = { Gui {} Gui {} }; }", "GuiLoadChildProp: block.p:1 - ChildID property must end with a '}'"},
+        {"{ ChildID = { Gui {}, Gui {} } }", "GuiLoadChildProp: block.p:1 - property must end with a ';'"},
+        {"{ ChildID = { -1; }; }", "GuiReadChildProp: childID failed to load, should never happen!"},
+        {"{ ChildID = { Gui {}, -1; }; }", "GuiReadChildProp: nextID failed to load, should never happen!"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("error.log");
+        Put("block.p", c.block);
+        EXPECT_EXIT(LoadGui("owner", "block.p"), fatal, "") << c.block;
+        EXPECT_EQ(ErrorLog(), std::string("err: ") + c.message + "\n") << c.block;
+    }
+}

@@ -1,0 +1,319 @@
+#!/usr/bin/env python3
+"""Makes the pictures of the demo game and of the engine's test fixtures in
+the engine's own formats: the default palette and cursor, the demo's textfont
+sheet and its title picture. Every pixel is drawn here; run from the source
+tree's root (or give it as the first argument) to rewrite the files:
+
+    python3 tools/make_assets.py
+"""
+import os
+import struct
+import sys
+
+# ---- colours ----
+
+MAGENTA = (255, 0, 255)   # the engine's transparent key
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+GREEN = (0, 255, 0)       # textfont band markers
+BLUE = (0, 0, 255)        # textfont glyph separators
+
+CUBE_LEVELS = (0, 48, 96, 159, 207, 255)
+
+
+def default_palette():
+    """256 colours that survive the engine's palette rounding unchanged (a
+    component below 128 has its low 3 bits clear, one above has them set):
+    a 6 x 6 x 6 colour cube at indexes 0-215 (black first, the key colour
+    magenta at 185, pure green, blue and white among them), then greys."""
+    colours = [(r, g, b) for r in CUBE_LEVELS for g in CUBE_LEVELS for b in CUBE_LEVELS]
+    greys = [v for v in range(8, 128, 8)] + [v for v in range(135, 255, 8)]
+    colours += [(v, v, v) for v in greys]
+    colours = colours[:255]
+    while len(colours) < 255:
+        colours.append(BLACK)
+    colours.append(WHITE)
+    return colours
+
+
+# ---- PCX ----
+
+def pcx_encode_line(line):
+    out = bytearray()
+    i = 0
+    while i < len(line):
+        n = 1
+        while i + n < len(line) and line[i + n] == line[i] and n < 63:
+            n += 1
+        if n == 1 and line[i] < 192:
+            out.append(line[i])
+        else:
+            out += bytes((0xC0 | n, line[i]))
+        i += n
+    return out
+
+
+def pcx_file(rows, palette):
+    """An 8-bit PCX file: rows of palette indexes, and up to 256 colours."""
+    height, width = len(rows), len(rows[0])
+    bytes_per_line = width + (width & 1)
+    header = bytearray(128)
+    header[0:4] = bytes((10, 5, 1, 8))
+    struct.pack_into('<HHHHHH', header, 4, 0, 0, width - 1, height - 1, 72, 72)
+    header[65] = 1
+    struct.pack_into('<HH', header, 66, bytes_per_line, 1)
+    body = bytearray()
+    for row in rows:
+        body += pcx_encode_line(list(row) + [0] * (bytes_per_line - width))
+    pal = bytearray()
+    for i in range(256):
+        pal += bytes(palette[i] if i < len(palette) else BLACK)
+    return bytes(header) + bytes(body) + b'\x0c' + bytes(pal)
+
+
+# ---- BMP ----
+
+def bmp_rle8_file(rows, palette):
+    """An 8-bit RLE8 BMP: rows given top first, runs of at most 255, every
+    row closed by an end-of-line escape."""
+    height, width = len(rows), len(rows[0])
+    code = bytearray()
+    for row in reversed(rows):
+        i = 0
+        while i < width:
+            n = 1
+            while i + n < width and row[i + n] == row[i] and n < 255:
+                n += 1
+            code += bytes((n, row[i]))
+            i += n
+        code += b'\x00\x00'   # end of line
+    colours = bytearray()
+    for r, g, b in palette:
+        colours += bytes((b, g, r, 0))
+    offset = 54 + len(colours)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 8, 1, len(code), 2835, 2835,
+                       len(palette), 0)
+    head = b'BM' + struct.pack('<IHHI', offset + len(code), 0, 0, offset)
+    return head + info + bytes(colours) + bytes(code)
+
+
+# ---- pictures ----
+
+CURSOR = [
+    "B..........",
+    "BB.........",
+    "BWB........",
+    "BWWB.......",
+    "BWWWB......",
+    "BWWWWB.....",
+    "BWWWWWB....",
+    "BWWWWWWB...",
+    "BWWWWWWWB..",
+    "BWWWWWWWWB.",
+    "BWWWWWWWWWB",
+    "BWWWWWBBBBB",
+    "BWWBWWB....",
+    "BWB.BWWB...",
+    "BB..BWWB...",
+    "B....BWWB..",
+    ".....BWWB..",
+    "......BB...",
+]
+
+
+def cursor_pcx():
+    """The arrow: black outline, white inside, the rest the key colour."""
+    index = {'.': 0, 'B': 1, 'W': 2}
+    rows = [[index[c] for c in row] for row in CURSOR]
+    return pcx_file(rows, [MAGENTA, BLACK, WHITE])
+
+
+def palette_pcx():
+    """Every palette entry once, 16 x 16, with the default palette."""
+    rows = [[y * 16 + x for x in range(16)] for y in range(16)]
+    return pcx_file(rows, default_palette())
+
+
+# Glyphs of 9 rows: capitals and digits on rows 0-6, the small letters'
+# bodies on rows 2-6, descenders on rows 7-8. '#' is ink.
+GLYPH_ROWS = 9
+GLYPHS = {
+    'A': ".###. #...# #...# ##### #...# #...# #...#",
+    'B': "####. #...# #...# ####. #...# #...# ####.",
+    'C': ".###. #...# #.... #.... #.... #...# .###.",
+    'D': "####. #...# #...# #...# #...# #...# ####.",
+    'E': "##### #.... #.... ####. #.... #.... #####",
+    'F': "##### #.... #.... ####. #.... #.... #....",
+    'G': ".###. #...# #.... #.### #...# #...# .####",
+    'H': "#...# #...# #...# ##### #...# #...# #...#",
+    'I': "### .#. .#. .#. .#. .#. ###",
+    'J': "..### ...#. ...#. ...#. ...#. #..#. .##..",
+    'K': "#...# #..#. #.#.. ##... #.#.. #..#. #...#",
+    'L': "#.... #.... #.... #.... #.... #.... #####",
+    'M': "#...# ##.## #.#.# #.#.# #...# #...# #...#",
+    'N': "#...# #...# ##..# #.#.# #..## #...# #...#",
+    'O': ".###. #...# #...# #...# #...# #...# .###.",
+    'P': "####. #...# #...# ####. #.... #.... #....",
+    'Q': ".###. #...# #...# #...# #.#.# #..#. .##.#",
+    'R': "####. #...# #...# ####. #.#.. #..#. #...#",
+    'S': ".#### #.... #.... .###. ....# ....# ####.",
+    'T': "##### ..#.. ..#.. ..#.. ..#.. ..#.. ..#..",
+    'U': "#...# #...# #...# #...# #...# #...# .###.",
+    'V': "#...# #...# #...# #...# #...# .#.#. ..#..",
+    'W': "#...# #...# #...# #.#.# #.#.# ##.## #...#",
+    'X': "#...# #...# .#.#. ..#.. .#.#. #...# #...#",
+    'Y': "#...# #...# .#.#. ..#.. ..#.. ..#.. ..#..",
+    'Z': "##### ....# ...#. ..#.. .#... #.... #####",
+    'a': "..... ..... .###. ....# .#### #...# .####",
+    'b': "#.... #.... ####. #...# #...# #...# ####.",
+    'c': "..... ..... .###. #.... #.... #.... .###.",
+    'd': "....# ....# .#### #...# #...# #...# .####",
+    'e': "..... ..... .###. #...# ##### #.... .###.",
+    'f': "..## .#.. ###. .#.. .#.. .#.. .#..",
+    'g': "..... ..... .#### #...# #...# #...# .#### ....# .###.",
+    'h': "#.... #.... ####. #...# #...# #...# #...#",
+    'i': "# . # # # # #",
+    'j': "..# ... ..# ..# ..# ..# ..# ..# ##.",
+    'k': "#... #... #..# #.#. ##.. #.#. #..#",
+    'l': "#. #. #. #. #. #. .#",
+    'm': "..... ..... ####. #.#.# #.#.# #.#.# #.#.#",
+    'n': "..... ..... ####. #...# #...# #...# #...#",
+    'o': "..... ..... .###. #...# #...# #...# .###.",
+    'p': "..... ..... ####. #...# #...# #...# ####. #.... #....",
+    'q': "..... ..... .#### #...# #...# #...# .#### ....# ....#",
+    'r': "..... ..... #.##. ##..# #.... #.... #....",
+    's': "..... ..... .#### #.... .###. ....# ####.",
+    't': ".#.. .#.. ###. .#.. .#.. .#.. ..##",
+    'u': "..... ..... #...# #...# #...# #...# .####",
+    'v': "..... ..... #...# #...# #...# .#.#. ..#..",
+    'w': "..... ..... #...# #...# #.#.# #.#.# .#.#.",
+    'x': "..... ..... #...# .#.#. ..#.. .#.#. #...#",
+    'y': "..... ..... #...# #...# #...# #...# .#### ....# .###.",
+    'z': "..... ..... ##### ...#. ..#.. .#... #####",
+    '1': "..#.. .##.. ..#.. ..#.. ..#.. ..#.. .###.",
+    '2': ".###. #...# ....# ...#. ..#.. .#... #####",
+    '3': "####. ....# ....# .###. ....# ....# ####.",
+    '4': "...#. ..##. .#.#. #..#. ##### ...#. ...#.",
+    '5': "##### #.... ####. ....# ....# #...# .###.",
+    '6': ".###. #.... #.... ####. #...# #...# .###.",
+    '7': "##### ....# ...#. ..#.. .#... .#... .#...",
+    '8': ".###. #...# #...# .###. #...# #...# .###.",
+    '9': ".###. #...# #...# .#### ....# ....# .###.",
+    '0': ".###. #...# #..## #.#.# ##..# #...# .###.",
+    '!': "# # # # # . #",
+    '@': ".###. #...# #.### #.#.# #.### #.... .###.",
+    '#': ".#.#. .#.#. ##### .#.#. ##### .#.#. .#.#.",
+    '$': "..#.. .#### #.#.. .###. ..#.# ####. ..#..",
+    '%': "##..# ##..# ...#. ..#.. .#... #..## #..##",
+    '^': "..#.. .#.#. #...# ..... ..... ..... .....",
+    '&': ".##.. #..#. #.#.. .#... #.#.# #..#. .##.#",
+    '*': "..... #.#.# .###. ##### .###. #.#.# .....",
+    '(': "..# .#. #.. #.. #.. .#. ..#",
+    ')': "#.. .#. ..# ..# ..# .#. #..",
+    '`': "#. .# .. .. .. .. ..",
+    '~': "..... ..... .#... #.#.# ...#. ..... .....",
+    '-': ".... .... .... #### .... .... ....",
+    '_': "..... ..... ..... ..... ..... ..... ..... #####",
+    '=': "..... ..... ##### ..... ##### ..... .....",
+    '+': "..... ..#.. ..#.. ##### ..#.. ..#.. .....",
+    '[': "### #.. #.. #.. #.. #.. ###",
+    '{': "..## .#.. .#.. #... .#.. .#.. ..##",
+    ']': "### ..# ..# ..# ..# ..# ###",
+    '}': "##.. ..#. ..#. ...# ..#. ..#. ##..",
+    '\\': "#.... #.... .#... ..#.. ...#. ....# ....#",
+    '|': "# # # # # # # #",
+    ';': ".. .. .# .. .. .# .# #.",
+    ':': ". . # . . # .",
+    "'": "# # . . . . .",
+    '"': "#.# #.# ... ... ... ... ...",
+    ',': ".. .. .. .. .. .# .# #.",
+    '<': "...# ..#. .#.. #... .#.. ..#. ...#",
+    '.': ". . . . . . #",
+    '>': "#... .#.. ..#. ...# ..#. .#.. #...",
+    '/': "....# ....# ...#. ..#.. .#... #.... #....",
+    '?': ".###. #...# ....# ...#. ..#.. ..... ..#..",
+    ' ': "... ... ...",
+    '\xe9': "...#. ..#.. .###. #...# ##### #.... .###.",
+    '\xe2': "..#.. .#.#. .###. ....# .#### #...# .####",
+    '\xe4': ".#.#. ..... .###. ....# .#### #...# .####",
+    '\xe0': ".#... ..#.. .###. ....# .#### #...# .####",
+    '\xe7': "..... ..... .###. #.... #.... #.... .###. ..#.. .##..",
+    '\xea': "..#.. .#.#. .###. #...# ##### #.... .###.",
+    '\xeb': ".#.#. ..... .###. #...# ##### #.... .###.",
+    '\xe8': ".#... ..#.. .###. #...# ##### #.... .###.",
+}
+
+# The engine's default glyph order (103 glyphs).
+DEFAULT_GLYPHS = ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890"
+                  "!@#$%^&*()`~-_=+[{]}\\|;:'\",<.>/? \xe9\xe2\xe4\xe0\xe7\xea\xeb\xe8")
+
+
+def glyph_rows(character):
+    rows = GLYPHS[character].split()
+    width = len(rows[0])
+    assert all(len(r) == width for r in rows), repr(character)
+    rows += ['.' * width] * (GLYPH_ROWS - len(rows))
+    return [r + '.' for r in rows]   # one column of space after each glyph
+
+
+def textfont_pcx(glyphs=DEFAULT_GLYPHS, per_band=20):
+    """A glyph sheet: a green row above and below each band of glyphs, a blue
+    column after each glyph, the background the key colour and the ink white."""
+    KEY, INK, MARK_ROW, MARK_COLUMN = 0, 1, 2, 3
+    bands = [glyphs[i:i + per_band] for i in range(0, len(glyphs), per_band)]
+    band_rows = []
+    for band in bands:
+        rows = [[] for _ in range(GLYPH_ROWS)]
+        for character in band:
+            for y, row in enumerate(glyph_rows(character)):
+                rows[y] += [INK if c == '#' else KEY for c in row] + [MARK_COLUMN]
+        band_rows.append(rows)
+    width = max(len(rows[0]) for rows in band_rows)
+    sheet = [[MARK_ROW] * width]
+    for rows in band_rows:
+        sheet += [row + [MARK_COLUMN] * (width - len(row)) for row in rows]
+        sheet.append([MARK_ROW] * width)
+    return pcx_file(sheet, [MAGENTA, WHITE, GREEN, BLUE])
+
+
+def title_bmp():
+    """The demo's title picture: a framed panel with a vertical sweep of
+    colours, as an RLE8 bitmap."""
+    width, height = 320, 96
+    sweep = [(0, 48, 96), (0, 96, 159), (48, 96, 207), (96, 159, 207), (159, 207, 255)]
+    palette = [BLACK, WHITE, (207, 159, 0)] + sweep
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            edge = min(x, y, width - 1 - x, height - 1 - y)
+            if edge < 2:
+                row.append(2)
+            elif edge < 3:
+                row.append(0)
+            else:
+                row.append(3 + min(4, (y - 3) * 5 // (height - 6)))
+        rows.append(row)
+    return bmp_rle8_file(rows, palette)
+
+
+def write(root, path, data):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, 'wb') as f:
+        f.write(data)
+    print('wrote %s (%d bytes)' % (path, len(data)))
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else '.'
+    cursor, palette = cursor_pcx(), palette_pcx()
+    for directory in ('games/demo', 'tests/games/default'):
+        write(root, directory + '/default_cursor.pcx', cursor)
+        write(root, directory + '/default_palette.pcx', palette)
+    write(root, 'games/demo/font/default_aliased.pcx', textfont_pcx())
+    write(root, 'games/demo/title.bmp', title_bmp())
+
+
+if __name__ == '__main__':
+    main()
