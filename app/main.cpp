@@ -15,6 +15,9 @@
 #include "core/log.h"
 #include "core/system.h"
 #include "gui/gui.h"
+#include "gui/gui_animation.h"
+#include "gui/gui_layer.h"
+#include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/textfont.h"
 #include "gfx/video.h"
@@ -123,11 +126,15 @@ static void MainRegisterBuiltins()
     EndianInit();
     LibTimeRegister();
     ResBaseType();
+    AnimationTypeID();
+    AnimationPlayerTypeID();
     GuiTypeID();
+    GuiAnimationTypeID();
+    GuiLayerTypeID();
     ImageType();
     ImageProxyType();
     ResPropRegisterConstants();
-    ScriptTypeRegister();
+    ScriptType();
     TextfontType();
     TextfontFamilyType();
     VideoRegister();

@@ -1,21 +1,24 @@
 // Running scripts beside Lua 5.4 running the same programs: an integer loop,
 // recursive calls between scripts (Fibonacci through events sent by name),
 // building and interning strings, and property get and set by name. The Qz
-// side runs in-process with the script system started as the tests do, each
+// side runs in-process over the benchmarks' shared resource modules, each
 // program a label of a Script resource sent as an event.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
+#include "bench/bench_res.h"
+#include "console/cvar.h"
+#include "core/log.h"
+#include "res/resprop.h"
 #include "res/restype.h"
 #include "script/event.h"
 #include "script/interp.h"
-#include "tests/script/script_modules.h"
+#include "script/lib_time.h"
+#include "script/sstr.h"
+#include "script/sysvar.h"
 
 #ifdef VORLO_HAVE_LUA
 #include <lauxlib.h>
@@ -115,51 +118,38 @@ function props()
 end
 )";
 
-// The script system in a temporary directory holding the programs.
-class QzBench {
-public:
-    QzBench()
-    {
-        old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/vorlo_bench_XXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-        std::ofstream("bench.qz") << qzPrograms;
-        QzModulesStart(8);
-        if (ResTypeFindByName("Target") < 0) {
-            ResTypeStart("", "Target");
-            ResTypeAddProp("hp", 1, 0);
-            ResTypeEnd();
-        }
-        ResCreateWithPropFileByTypeID(ResTypeFindByName("Target"), 0, "target", nullptr);
-        script_ = ResAlloc("bench.qz", 0);
-    }
-
-    ~QzBench()
-    {
-        QzModulesStop();
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    int Run(const char *label)
-    {
-        return ResParseEvent(script_, label, 0, "");
-    }
-
-private:
-    std::filesystem::path old_, dir_;
-    Res *script_;
-};
+// The script system over the shared file and resource modules, started once
+// for the whole run like them, with the programs as one Script resource.
+Res *QzBenchScript()
+{
+    static Res *script = nullptr;
+    if (script)
+        return script;
+    BenchResStart();
+    SStrInit();
+    CVarInit();
+    CodeSysVarFree();
+    for (const auto &[name, value] : {std::pair<const char *, int>{"LOG_BOOT", LOG_BOOT}, {"LOG_ERROR", LOG_ERROR},
+                                      {"LOG_QZSNOOP", LOG_QZSNOOP}, {"LOG_DEBUG", LOG_DEBUG}})
+        CodeSysVarAddStatic(name, CODE_SYSVAR_INT, value);
+    ResPropRegisterConstants();
+    LibTimeRegister();
+    ScriptType();
+    CodeInit();
+    ResTypeStart("", "Target");
+    ResTypeAddProp("hp", RESPROP_TYPE_INT, 0);
+    ResTypeEnd();
+    ResCreateWithPropFileByTypeID(ResTypeFindByName("Target"), 0, "target", nullptr);
+    std::ofstream("bench.qz") << qzPrograms;
+    script = ResAlloc("bench.qz", 0);
+    return script;
+}
 
 void RunQz(benchmark::State &state, const char *label, int expected)
 {
-    QzBench qz;
+    Res *script = QzBenchScript();
     for (auto _ : state) {
-        int result = qz.Run(label);
+        int result = ResParseEvent(script, label, 0, "");
         if (expected && result != expected) {
             state.SkipWithError("wrong result");
             break;

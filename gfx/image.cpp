@@ -1,9 +1,12 @@
 // Image resources: reading a picture when the resource is made, finishing it
 // once its properties are known (remap or dither to the screen palette, then
 // compress or convert), drawing it whole or as a nine-part frame, the
-// transparency test, collision masks, and the ImageProxy that shows a
-// rectangle of another image.
+// transparency test, collision masks, the ImageProxy that shows a rectangle
+// of another image, and the picture files a name stands for by prefix
+// (animations and fonts).
 #include "gfx/image.h"
+
+#include <strings.h>
 
 #include <climits>
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include "console/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "fs/xdir.h"
 #include "fs/xfile.h"
 #include "gfx/imagefile.h"
 #include "gfx/video.h"
@@ -553,4 +557,31 @@ void ImageDitherToPrimary(Image *image, VideoSurface *s)
     ImageApplyCells(s, pixels, cells);
     VideoUnlock(s);
     memcpy(s->vsPalette, screen, IMAGE_PALETTE_SIZE);
+}
+
+// ---- pictures found by name prefix ----
+
+bool ImageFilesByPrefix(const char *name, std::string *directory, std::string *prefix,
+                        std::vector<std::string> *files)
+{
+    const char *file = name;
+    for (const char *c = name; *c; c++)
+        if (*c == '/' || *c == '\\' || *c == ':')
+            file = c + 1;
+    *directory = std::string(name, (size_t)(file > name ? file - name - 1 : 0));
+    *prefix = std::string(file, strcspn(file, "."));
+    if (!XDirOpen(directory->empty() ? "." : directory->c_str(), nullptr))
+        return false;
+    const int imageType = ImageType();
+    for (int i = 0; const char *entry = XDirEntry(i, nullptr, nullptr, nullptr); i++)
+        if (strncasecmp(entry, prefix->c_str(), prefix->size()) == 0 &&
+            ResTypeIsA(ResTypeByFileName(entry), imageType))
+            files->push_back(entry);
+    XDirClose();
+    return true;
+}
+
+std::string ImagePathIn(const std::string &directory, const std::string &file)
+{
+    return directory.empty() ? file : directory + "/" + file;
 }

@@ -6,6 +6,8 @@
 // rectangle of another image.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "res/res.h"
 
@@ -86,3 +88,13 @@ void ImageDitherToPrimary(Image *image, VideoSurface *s);
 // colour searches starting at screen index start; returns 1 when the
 // colour's nearest index is the key index (all four are then that).
 int ImageDitherCell(int red, int green, int blue, int start, uint8_t cell[4]);
+
+// The picture files a name stands for by prefix: for "anim/walk.anm" the
+// directory is "anim", the prefix "walk" (the file name up to its first
+// '.'), and the files are those of the directory whose names begin with the
+// prefix (ignoring case) and whose extension names an image type, in listing
+// order. False when the directory has no listing.
+bool ImageFilesByPrefix(const char *name, std::string *directory, std::string *prefix,
+                        std::vector<std::string> *files);
+// A file of such a directory as a resource name.
+std::string ImagePathIn(const std::string &directory, const std::string &file);

@@ -3,8 +3,6 @@
 // font families gathered from the pictures of a directory.
 #include "gfx/textfont.h"
 
-#include <strings.h>
-
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -13,7 +11,6 @@
 
 #include "core/log.h"
 #include "core/system.h"
-#include "fs/xdir.h"
 #include "fs/xfile.h"
 #include "gfx/image.h"
 #include "gfx/video.h"
@@ -70,40 +67,6 @@ int TextfontFamilyType()
                                nullptr, nullptr, -1, extensions);
 }
 
-// ---- finding the pictures ----
-
-// The directory part of a resource name and its base name (the file name up
-// to its first '.').
-static void TextfontNameParts(const char *name, std::string *directory, std::string *base)
-{
-    const char *file = name;
-    for (const char *c = name; *c; c++)
-        if (*c == '/' || *c == '\\' || *c == ':')
-            file = c + 1;
-    *directory = std::string(name, (size_t)(file > name ? file - name - 1 : 0));
-    *base = std::string(file, strcspn(file, "."));
-}
-
-// The pictures of the directory whose names start with the base name
-// (ignoring case), in listing order. False when the directory has no listing.
-static bool TextfontPictures(const std::string &directory, const std::string &base,
-                             std::vector<std::string> *pictures)
-{
-    if (!XDirOpen(directory.empty() ? "." : directory.c_str(), nullptr))
-        return false;
-    const int imageType = ImageType();
-    for (int i = 0; const char *entry = XDirEntry(i, nullptr, nullptr, nullptr); i++)
-        if (strncasecmp(entry, base.c_str(), base.size()) == 0 && ResTypeIsA(ResTypeByFileName(entry), imageType))
-            pictures->push_back(entry);
-    XDirClose();
-    return true;
-}
-
-static std::string TextfontInDirectory(const std::string &directory, const std::string &file)
-{
-    return directory.empty() ? file : directory + "/" + file;
-}
-
 Res *TextfontAllocProc(const char *name, ResID id, int flags)
 {
     return ResRecordAlloc((int)sizeof(Textfont));
@@ -116,9 +79,8 @@ void TextfontInit(Res *r, int flags)
         glyph = -1;
     const char *name = ResNameOf(r);
     std::string directory, base;
-    TextfontNameParts(name, &directory, &base);
     std::vector<std::string> pictures;
-    if (!TextfontPictures(directory, base, &pictures)) {
+    if (!ImageFilesByPrefix(name, &directory, &base, &pictures)) {
         LogPrintf(LOG_ERROR, "TextfontInit: No path %s exists containing textfont %s while loading '%s'\n",
                   directory.c_str(), base.c_str(), name);
         XFileLogPathStack(LOG_ERROR, directory.c_str());
@@ -129,7 +91,7 @@ void TextfontInit(Res *r, int flags)
         LogPrintf(LOG_ERROR, "TextfontInit: No image file found for textfont %s\n", name);
         TextfontExit();
     }
-    font->ImageID = ResAlloc(TextfontInDirectory(directory, pictures[0]).c_str(), IMAGE_LOAD_UNCOMPRESSED)->rID;
+    font->ImageID = ResAlloc(ImagePathIn(directory, pictures[0]).c_str(), IMAGE_LOAD_UNCOMPRESSED)->rID;
     if (!(flags & RES_LOAD_PROPS_FOLLOW))
         ResCommonInit(r, flags);
 }
@@ -459,11 +421,10 @@ void TextfontDrawRect(VideoSurface *surface, Textfont *font, const char *text, i
 static std::vector<std::string> TextfontFamilyMembers(const char *familyName)
 {
     std::string directory, base;
-    TextfontNameParts(familyName, &directory, &base);
     std::vector<std::string> pictures, members;
-    TextfontPictures(directory, base, &pictures);
+    ImageFilesByPrefix(familyName, &directory, &base, &pictures);
     for (const std::string &picture : pictures)
-        members.push_back(TextfontInDirectory(directory, picture.substr(0, picture.find('.')) + ".tf"));
+        members.push_back(ImagePathIn(directory, picture.substr(0, picture.find('.')) + ".tf"));
     return members;
 }
 

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "gfx/animation.h"
 #include "gfx/video.h"
 #include "platform/input_plat.h"
 #include "platform/input_replay.h"
@@ -40,12 +41,10 @@ static struct {
     int clock;
 } inputState;
 
-// The software cursor. Until animation players exist the input module keeps
-// the cursor's image itself; InputCursorAdvance and InputCursorDraw are
-// where the cursor's AnimationPlayer takes over (the player gets the image as
-// its animation, advances once per poll and draws itself).
+// The software cursor: an AnimationPlayer made at initialisation, showing
+// the cursor picture, advanced once per poll and drawn at the pointer.
 static struct {
-    ResID imageID;   // -1: no cursor yet
+    ResID playerID; // -1: no cursor
     int visible;
 } inputCursor = {-1, 1};
 
@@ -274,7 +273,8 @@ void InputInit()
     InputPlatInit();
     inputState.joy[0].enabled = InputPlatJoystickEnabled(0);
     inputState.joy[1].enabled = InputPlatJoystickEnabled(1);
-    inputCursor.imageID = -1;
+    inputCursor.playerID =
+        ResCreateWithPropFileByTypeID(AnimationPlayerTypeID(), 0, nullptr, nullptr)->rID;
     inputCursor.visible = 1;
     inputInitialised = 1;
 }
@@ -314,16 +314,21 @@ static void InputDispatch(int device, int code, int flags, int x, int y)
             return;
 }
 
+static AnimationPlayer *InputCursorPlayer()
+{
+    return AnimationPlayerByID(inputCursor.playerID);
+}
+
 static void InputCursorAdvance()
 {
-    // A still picture: nothing to advance until the cursor is an AnimationPlayer.
+    if (AnimationPlayer *player = InputCursorPlayer())
+        AnimationPlayerAnimate(player);
 }
 
 static void InputCursorDraw(int x, int y)
 {
-    Res *cursor = ResByID(inputCursor.imageID);
-    if (cursor)
-        ResCallDraw(cursor, x, y, -1, -1);
+    if (AnimationPlayer *player = InputCursorPlayer())
+        ResCallDraw(&player->apRes, x, y, -1, -1);
 }
 
 static void InputUpdateMouse()
@@ -472,7 +477,8 @@ void InputUpdate(int frameMs)
 
 void InputSetCursor(Res *image)
 {
-    inputCursor.imageID = image ? image->rID : -1;
+    if (AnimationPlayer *player = InputCursorPlayer())
+        AnimationPlayerSetAnimation(player, image ? image->rID : -1, -1);
 }
 
 void InputDrawCursor()

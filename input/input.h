@@ -66,8 +66,9 @@ int InputEventToChar(const InputEvent *event);
 // reaches the devices' state before the poll.
 void InputTickBegin(int tick);
 void InputUpdate(int frameMs);
-// The mouse cursor: an image resource drawn at the mouse position in every
-// frame unless UseHardwareMouse is set (start-up makes it "default_cursor.pcx").
+// The mouse cursor: an AnimationPlayer showing the picture given here
+// (start-up gives "default_cursor.pcx"), advanced once per poll and drawn at
+// the mouse position in every frame unless UseHardwareMouse is set.
 void InputSetCursor(Res *image);
 void InputDrawCursor();
 

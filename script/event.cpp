@@ -461,11 +461,7 @@ static int ScriptWrite(Res *r, XFile *file)
 
 int ScriptType()
 {
-    return scriptType >= 0 ? scriptType : ScriptTypeRegister();
-}
-
-int ScriptTypeRegister()
-{
+    // The type table may have been made anew since (the tests do so).
     if (scriptType >= 0 && ResTypeGet(scriptType) && strcmp(ResTypeGet(scriptType)->rtName, "Script") == 0)
         return scriptType;
     scriptType = ResTypeCreate("Script", RESTYPE_VIRTUAL, nullptr, ScriptAlloc, ScriptFree, ScriptInitProc,

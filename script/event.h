@@ -54,9 +54,8 @@ struct Script {
     ResID sCodeHolderID;
 };
 
-// Registers the Script type (extension "qz"); part of the registration
-// before start-up.
-int ScriptTypeRegister();
+// The Script type (extension "qz"), created on first use; part of the
+// registration before start-up.
 int ScriptType();
 
 // Starts and stops event delivery for the resource manager.

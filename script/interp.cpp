@@ -8,7 +8,6 @@
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,7 +20,6 @@
 #include "fs/xfile.h"
 #include "platform/sys_plat.h"
 #include "res/res.h"
-#include "res/restype.h"
 #include "script/bytecode.h"
 #include "script/compile.h"
 #include "script/decomp.h"

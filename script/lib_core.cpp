@@ -24,8 +24,7 @@ enum {
 static int fnDeck[FN_DECK_MAX + 1];   // cards at positions 1 .. fnDeckTop
 static int fnDeckTop;
 
-// One value of the generator, 0 .. 32767.
-static int FnRandomValue()
+int FnRandomValue()
 {
     return rand() & 0x7FFF;
 }

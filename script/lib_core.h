@@ -4,6 +4,9 @@
 #pragma once
 #include "script/registry.h"
 
+// One value of the script random generator, 0 .. 32767.
+int FnRandomValue();
+
 FN_HANDLER(FnVersion);
 FN_HANDLER(FnLogLocalTable);
 FN_HANDLER(FnLogCallStack);

@@ -13,6 +13,7 @@
 #include "data/strtable.h"
 #include "res/res.h"
 #include "script/interp.h"
+#include "script/lib_core.h"
 #include "script/sstr.h"
 
 enum { FN_SUBSTITUTE_SIZE = 8192 };
@@ -281,7 +282,7 @@ FN_HANDLER(FnUniqueName)
     do {
         uint32_t number = 0;
         for (int i = 0; i < 4; i++)
-            number = (number << 8) ^ (uint32_t)(rand() & 0x7FFF);
+            number = (number << 8) ^ (uint32_t)FnRandomValue();
         char digits[16];
         snprintf(digits, sizeof(digits), "%X", number);
         name = std::string(prefix) + digits;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the pictures of the demo game and of the engine's test fixtures in
 the engine's own formats: the default palette and cursor, the demo's textfont
-sheet and its title picture. Every pixel is drawn here; run from the source
+sheet and its title picture, and the pictures of the GUI layer fixture. Every pixel is drawn here; run from the source
 tree's root (or give it as the first argument) to rewrite the files:
 
     python3 tools/make_assets.py
@@ -297,6 +297,18 @@ def title_bmp():
     return bmp_rle8_file(rows, palette)
 
 
+def glow_frames():
+    """The two frames of the GUI layer fixture's animation, 24 x 16: green,
+    then red, each with corners of the key colour."""
+    frames = []
+    for colour in (GREEN, (255, 0, 0)):
+        rows = []
+        for y in range(16):
+            rows.append([0 if y in (0, 15) and x in (0, 23) else 1 for x in range(24)])
+        frames.append(pcx_file(rows, [MAGENTA, colour]))
+    return frames
+
+
 def write(root, path, data):
     full = os.path.join(root, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -313,6 +325,10 @@ def main():
         write(root, directory + '/default_palette.pcx', palette)
     write(root, 'games/demo/font/default_aliased.pcx', textfont_pcx())
     write(root, 'games/demo/title.bmp', title_bmp())
+    layer = 'tests/games/gui_layer/'
+    write(root, layer + 'font/default_aliased.pcx', textfont_pcx())
+    for i, frame in enumerate(glow_frames(), 1):
+        write(root, layer + 'anim/glow%d.pcx' % i, frame)
 
 
 if __name__ == '__main__':

@@ -3,6 +3,7 @@
 // without autoexec.qz, and a Return in a run the console started.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,20 @@ TEST(QzScripts, ConsoleCommandsForScripts)
     EXPECT_EQ(snoop[dump + 3], "@boot");
     EXPECT_EQ(snoop[dump + 4].substr(0, 46), "0000:  3C 63 6F 64 65 3E 00 03 18 00 08 09 00 ");
     EXPECT_EQ(FindLine(snoop, "notes", dis), -1);
+}
+
+TEST(QzScripts, DemoBootsThroughItsAutoexec)
+{
+    EngineGame game;
+    std::filesystem::copy(VORLO_SOURCE_DIR "/games/demo", game.Dir(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    EngineRun run = game.Run({"--headless", "--frames", "4"});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    std::vector<std::string> boot = game.Lines("boot.log");
+    int booted = FindLine(boot, "bt!: Demo: Vorlo 260, Qz 265, booted by autoexec.qz");
+    EXPECT_GE(booted, 0);
+    EXPECT_GE(FindLine(boot, "bt!: Demo: started on a ", booted), 0);
+    EXPECT_EQ(FindLine(game.Lines("error.log"), "COMPILE ERROR"), -1);
 }
 
 TEST(QzScripts, GameWithoutAutoexec)

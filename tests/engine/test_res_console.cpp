@@ -42,7 +42,7 @@ TEST(ResConsole, LoadShowListChangeAndSave)
                              "resloadas Res thing thing.p\n"
                              "resloadas Res holder holder.p\n"
                              "stat holder\n"
-                             "stat 1\n"
+                             "stat 2\n"
                              "stat nosuch\n"
                              "reslist\n"
                              "restypelist\n"
@@ -63,20 +63,21 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     std::vector<std::string> got(out.begin() + at, out.end());
     ASSERT_GE(got.size(), 14u);
     // The name tree's order depends on its shape: compare those lines as a set.
-    // Start-up loaded the cursor first (an Image, type 2).
+    // Start-up made the cursor's player (unnamed, type 2), then loaded the
+    // cursor's picture (an Image, type 6).
     std::sort(got.begin() + 10, got.begin() + 14);
-    std::vector<std::string> byName = {NameLine(0, "default_cursor.pcx", 2), NameLine(1, "thing"),
-                                       NameLine(2, "holder"), NameLine(3, "inner")};
+    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 6), NameLine(2, "thing"),
+                                       NameLine(3, "holder"), NameLine(4, "inner")};
     std::sort(byName.begin(), byName.end());
 
     std::vector<std::string> expected = {
         "Stat'ing resource:",
-        "ID:2 holder (0xADDR) Type:0 - Res",
-        "RESID     ID                   = ID: 2 \"holder\"",
-        "RESID     ScriptID             = ID: 3 \"inner\"",
+        "ID:3 holder (0xADDR) Type:0 - Res",
+        "RESID     ID                   = ID: 3 \"holder\"",
+        "RESID     ScriptID             = ID: 4 \"inner\"",
         "Stat'ing resource:",
-        "ID:1 thing (0xADDR) Type:0 - Res",
-        "RESID     ID                   = ID: 1 \"thing\"",
+        "ID:2 thing (0xADDR) Type:0 - Res",
+        "RESID     ID                   = ID: 2 \"thing\"",
         "RESID     ScriptID             = ID: -1 \"<RELEASED>\"",
         "Stat'ing resource:",
         "Resources by Name:",
@@ -85,34 +86,39 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     for (const char *line : {
              "",
              "Resources by ID:",
-             "    0 0xADDR default_cursor.pcx (Type:2)",
-             "    1 0xADDR thing (Type:0)",
-             "    2 0xADDR holder (Type:0)",
-             "    3 0xADDR inner (Type:0)",
+             "    0 0xADDR (null) (Type:2)",
+             "    1 0xADDR default_cursor.pcx (Type:6)",
+             "    2 0xADDR thing (Type:0)",
+             "    3 0xADDR holder (Type:0)",
+             "    4 0xADDR inner (Type:0)",
              "",
              "Resource Types by ID:",
              "  ID    0 - Res                  A---I--- derived from ID:-1 ()",
-             "  ID    1 - Gui                  A--FI--- derived from ID:0 (Res)",
-             "  ID    2 - Image                A-DFIL-- derived from ID:0 (Res)",
-             "  ID    3 - ImageProxy           A-DFI--- derived from ID:2 (Image)",
-             "  ID    4 - Script               A--FI-RW derived from ID:0 (Res)",
-             "  ID    5 - Textfont             A---IL-- derived from ID:0 (Res)",
-             "  ID    6 - TextfontFamily       A---I--- derived from ID:0 (Res)",
+             "  ID    1 - Animation            A---I--- derived from ID:0 (Res)",
+             "  ID    2 - AnimationPlayer      A-D-I--- derived from ID:0 (Res)",
+             "  ID    3 - Gui                  A--FI--- derived from ID:0 (Res)",
+             "  ID    4 - GuiAnimation         A--FIL-- derived from ID:3 (Gui)",
+             "  ID    5 - GuiLayer             A--FIL-- derived from ID:3 (Gui)",
+             "  ID    6 - Image                A-DFIL-- derived from ID:0 (Res)",
+             "  ID    7 - ImageProxy           A-DFI--- derived from ID:6 (Image)",
+             "  ID    8 - Script               A--FI-RW derived from ID:0 (Res)",
+             "  ID    9 - Textfont             A---IL-- derived from ID:0 (Res)",
+             "  ID   10 - TextfontFamily       A---I--- derived from ID:0 (Res)",
              "",
              "Saving 'holder' as 'saved.p'",
              "Can't locate resource: nosuch",
              "Stat'ing resource:",
-             "ID:4 copy (0xADDR) Type:0 - Res",
-             "RESID     ID                   = ID: 4 \"copy\"",
-             "RESID     ScriptID             = ID: 3 \"inner\"",
+             "ID:5 copy (0xADDR) Type:0 - Res",
+             "RESID     ID                   = ID: 5 \"copy\"",
+             "RESID     ScriptID             = ID: 4 \"inner\"",
              "Resource thing does not have a property called Nope",
              "Can't locate resource: 99",
              "Stat'ing resource:",
-             "ID:1 thing (0xADDR) Type:0 - Res",
-             "RESID     ID                   = ID: 1 \"thing\"",
-             "RESID     ScriptID             = ID: 2 \"holder\"",
+             "ID:2 thing (0xADDR) Type:0 - Res",
+             "RESID     ID                   = ID: 2 \"thing\"",
+             "RESID     ScriptID             = ID: 3 \"holder\"",
              "System Stats:",
-             "Resources            = 5 named, 5 id's",
+             "Resources            = 5 named, 6 id's",
              "Resource Stack Size  = 0",
              "Dropped Frames       = 0",
          })
@@ -144,11 +150,12 @@ TEST(ResConsole, ManagerStartsWithMainAllocAndRecordsItsPeak)
              "bt!: ResInit: Initializing Res Manager",
              "bt!: ResInit: Reserving 2M for resource allocation",
              "bt!: SystemInit: Vorlo startup complete",
-             // The cursor's picture is in the pool too; its palette is the largest block.
+             // The cursor's player and picture are in the pool too; the
+             // picture's palette is the largest block.
              "bt!: ResUnInit: Biggest single allocation 768 Bytes",
-             "bt!: ResUnInit: Biggest total allocations 1728 Bytes",
-             "bt!: ResUnInit: Total number of allocations 9 ",
-             "bt!: ResUnInit: largest number of allocations 9 ",
+             "bt!: ResUnInit: Biggest total allocations 1808 Bytes",
+             "bt!: ResUnInit: Total number of allocations 10 ",
+             "bt!: ResUnInit: largest number of allocations 10 ",
              "bt!: ResUnInit: UnInitializing Resource Manager",
              "bt!: ResTypeUnInit: UnInitializing Resource Type Manager",
              "bt!: StrTableUnInit: UnInitializing",
@@ -157,7 +164,7 @@ TEST(ResConsole, ManagerStartsWithMainAllocAndRecordsItsPeak)
         ASSERT_GE(found, 0) << "missing or out of order: " << line;
         at = found + 1;
     }
-    EXPECT_EQ(game.Read("vorlo.ini"), "\tresLargestTotalAllocWIN32 = 1728\n");
+    EXPECT_EQ(game.Read("vorlo.ini"), "\tresLargestTotalAllocWIN32 = 1808\n");
 }
 
 }  // namespace

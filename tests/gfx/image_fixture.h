@@ -3,8 +3,10 @@
 // surfaces take their memory from, and the Image, ImageProxy, Textfont and
 // TextfontFamily types. Pictures are
 // written as PCX files from rows of letters (the renderer fixture's test
-// palette, or the rounding-proof tones of 8-bit screens below).
+// palette, or the rounding-proof tones of 8-bit screens below); glyph sheets
+// of textfonts from glyphs drawn in rows of '#'.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,43 @@ protected:
         for (int i = 0; i < 20; i++)
             colors.push_back(Color(i));
         return Pcx(indexes, colors);
+    }
+
+    // A glyph sheet: a green row above and below each band, a blue column
+    // after each glyph; ink white, the rest the key. With greenLeft the
+    // sheet has a column 0 of its own: green beside the first band (which
+    // then has its markers in column 1), blue beside the others.
+    using Glyph = std::vector<std::string>; // rows of '#' (ink) and '.' (the key)
+    static Bytes Sheet(const std::vector<std::vector<Glyph>> &bands, bool greenLeft = false)
+    {
+        enum { KEY, INK, GREEN, BLUE };
+        std::vector<std::vector<uint8_t>> rows;
+        std::vector<std::vector<std::vector<uint8_t>>> bandRows;
+        size_t width = 0;
+        for (const auto &band : bands) {
+            std::vector<std::vector<uint8_t>> lines(band[0].size());
+            for (auto &line : lines)
+                if (greenLeft)
+                    line.push_back(bandRows.empty() ? GREEN : BLUE);
+            for (const Glyph &glyph : band)
+                for (size_t y = 0; y < glyph.size() && y < lines.size(); y++) {
+                    for (char c : glyph[y])
+                        lines[y].push_back(c == '#' ? INK : KEY);
+                    lines[y].push_back(BLUE);
+                }
+            for (auto &line : lines)
+                width = std::max(width, line.size());
+            bandRows.push_back(lines);
+        }
+        rows.push_back(std::vector<uint8_t>(width, GREEN));
+        for (auto &lines : bandRows) {
+            for (auto &line : lines) {
+                line.resize(width, BLUE);
+                rows.push_back(line);
+            }
+            rows.push_back(std::vector<uint8_t>(width, GREEN));
+        }
+        return Pcx(rows, {0xFF00FF, 0xFFFFFF, 0x00FF00, 0x0000FF});
     }
 
     static Image *Load(const char *name, int flags = 0)

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../res/res_fixture.h"
@@ -38,6 +39,25 @@ inline int RecordGuiEvent(Res *r, const char *label, uint32_t bit)
     return answer == answers.end() ? 0 : answer->second;
 }
 
+// Starts recording the events of every resource, leaving out those labels.
+inline void StartRecording(std::set<std::string> ignoredLabels)
+{
+    events.clear();
+    ignored = std::move(ignoredLabels);
+    answers.clear();
+    actions.clear();
+    bits.clear();
+    resParseEventProc = RecordGuiEvent;
+}
+
+// What arrived since the last call.
+inline std::vector<std::string> Take()
+{
+    std::vector<std::string> got;
+    got.swap(events);
+    return got;
+}
+
 }  // namespace guitest
 
 class GuiTest : public ResTest {
@@ -50,12 +70,7 @@ protected:
         sys.sysTime = 1000;
         sys.sysFrames = 1;
         GuiTypeID();
-        guitest::events.clear();
-        guitest::ignored = {"@LOADED", "@unload", "@input"};
-        guitest::answers.clear();
-        guitest::actions.clear();
-        guitest::bits.clear();
-        resParseEventProc = guitest::RecordGuiEvent;
+        guitest::StartRecording({"@LOADED", "@unload", "@input"});
     }
 
     void TearDown() override
@@ -128,12 +143,9 @@ protected:
         return r ? GuiByID(r->rID) : nullptr;
     }
 
-    // What arrived since the last call.
     static std::vector<std::string> Take()
     {
-        std::vector<std::string> got;
-        got.swap(guitest::events);
-        return got;
+        return guitest::Take();
     }
 
     static int Send(int device, int code, int flags, int x, int y)

@@ -36,7 +36,7 @@ inline void QzModulesStart(int megabytes)
     CodeSysVarAddStatic("LOG_DEBUG", CODE_SYSVAR_INT, LOG_DEBUG);
     ResPropRegisterConstants();
     LibTimeRegister();
-    ScriptTypeRegister();
+    ScriptType();
     CodeInit();
 }
 

@@ -175,6 +175,34 @@ TEST_F(EventTest, SavedScriptsReloadToTheSamePrograms)
     EXPECT_NE(saved.find("\n  @DRAW\n{\n  int a, b;\n  str t;\n  a=(2*3)+(4-1);\n"), std::string::npos) << saved;
 }
 
+// A script written inside another resource's property block serves that
+// resource: @setup reaches the resource, the script itself gets no events,
+// and saving the resource writes the script inline again.
+TEST_F(EventTest, ScriptsInsidePropertyFiles)
+{
+    Put("holder.p", "{\n  ScriptID = Script {\n    @SETUP\n    { LogStr(LOG_BOOT, \"setup of %s\\n\", ResName(SELF)); }\n"
+                    "    @SHOW\n    { BLOCK_CMD = 9; }\n  };\n}\n");
+    ASSERT_EQ(ResPropLoadFile("Res", "holder", "holder.p"), 1);
+    Res *holder = ResAlloc("holder", RES_LOAD_FIND_ONLY);
+    ASSERT_NE(holder, nullptr);
+    Script *s = EventCodeOwner(holder);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->sRes.rScriptID, -1);
+    EXPECT_EQ(s->sCodeHolderID, holder->rID);
+    EXPECT_NE(LogFile("boot.log").find("bt!: setup of holder\n"), std::string::npos);
+    EXPECT_EQ(ResParseEvent(holder, "@show", EVENT_BIT_SHOW, ""), 9);
+    EXPECT_EQ(ResParseEvent(&s->sRes, "@show", 0, ""), 0);
+
+    ASSERT_EQ(ResPropSaveFile(holder, "holder_saved.p", 0), 1);
+    EXPECT_NE(LogFile("holder_saved.p").find("ScriptID = Script {"), std::string::npos) << LogFile("holder_saved.p");
+    ASSERT_EQ(ResPropLoadFile("Res", "copy", "holder_saved.p"), 1);
+    Script *copy = EventCodeOwner(ResAlloc("copy", RES_LOAD_FIND_ONLY));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, s);
+    EXPECT_EQ(EventFindLabel(copy, "@show")->pValue, EventFindLabel(s, "@show")->pValue);
+    EXPECT_EQ(EventFindLabel(copy, "@setup")->pValue, EventFindLabel(s, "@setup")->pValue);
+}
+
 TEST_F(EventTest, HandMadePrograms)
 {
     Res *r = ResCreateWithPropFileByTypeID(ResBaseType(), 0, "plain", nullptr);
@@ -198,6 +226,19 @@ TEST_F(EventTest, HandMadePrograms)
     program = SStrCreate(empty.data(), (int)empty.size(), 1);
     EXPECT_EQ(Interp("@x", program, r, &block), 0);
     EXPECT_EQ(block, 0);
+    SStrFree(program);
+
+    // A jump into the middle of an instruction: the decoded fast path does
+    // not take such a program, the plain loop runs it as the bytes say.
+    std::string odd("<code>\0", 7);
+    code = {(char)OP_GOTO, 0x0E, 0, (char)OP_PUSHV2, (char)OP_PUSHL, (char)slot, 0, (char)OP_PUSHV1, 7,
+            (char)OP_ASSIGN, (char)OP_POP};
+    end = 10 + (int)code.size();
+    odd += std::string{(char)CODE_SECTION_CODE, (char)end, 0} + code;
+    odd += std::string{(char)CODE_SECTION_INFO, (char)(end + 9), 0, 2, 0, 0, 0, 0, 0};
+    program = SStrCreate(odd.data(), (int)odd.size(), 1);
+    EXPECT_EQ(Interp("@x", program, r, &block), 0);
+    EXPECT_EQ(block, 7);
     SStrFree(program);
 
     // Source text is no program.
