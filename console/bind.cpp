@@ -30,12 +30,21 @@ static int BindFindCompare(const void *key, const void *b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-void BindInit()
+// The pool starts with the first binding: autoexec.cfg, where games keep
+// their bind lines, runs before the input module and BindInit.
+static void BindPoolStart()
 {
+    if (bindInitialised)
+        return;
     BAllocInit(&bindBAlloc, "bindBAlloc", sizeof(Bind), 2048, 0, BindInitRecord, BindCompare,
                BindFindCompare);
-    InputAddHandler(BindHandleEvent);
     bindInitialised = 1;
+}
+
+void BindInit()
+{
+    BindPoolStart();
+    InputAddHandler(BindHandleEvent);
 }
 
 void BindUnInit()
@@ -66,6 +75,7 @@ Bind *BindCreate(int code, const char *text)
         LogPrintf(LOG_ERROR, "BindCreate: bind %s - no such command\n", name);
         return nullptr;
     }
+    BindPoolStart();
     Bind *b = BindFind(code);
     if (!b)
         b = (Bind *)BAllocDataAlloc(&bindBAlloc, &code);

@@ -1,6 +1,8 @@
 // The built-in console commands, registered in their fixed order. Commands
 // whose subsystem has not arrived yet say so on the warning channel and do
 // nothing else.
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "core/system.h"
 #include "data/strtable.h"
 #include "fs/xfile.h"
+#include "gui/gui.h"
 #include "input/input.h"
 #include "res/res.h"
 #include "res/resprop.h"
@@ -64,7 +67,9 @@ static void CmdBind(Command *cmd, const char *args)
 {
     char key[256];
     const char *text = StrGetToken(args, key, sizeof(key));
-    int code = key[0] ? InputNameToCode(key) : -1;
+    // The fixed name table: bind lines in autoexec.cfg run before the input
+    // module has started.
+    int code = key[0] ? InputNameTableFind(key) : -1;
     if (code < 0 || !text || !text[0]) {
         ConsolePrintf("Usage: Bind <key> <command>.\n");
         return;
@@ -350,6 +355,57 @@ static void CmdStat(Command *cmd, const char *args)
             CmdStatProperty(r, d);
 }
 
+// ---- the GUI tree ----
+
+// One node's line: "%4d %c (%4d,%3d) [%4dx%4d] ", the tree's indentation
+// for depth 1 and deeper, the name.
+static void CmdGuiDirLine(Gui *node, int depth)
+{
+    ConsolePrintf("%4d %c (%4d,%3d) [%4dx%4d] ", node->gRes.rID, node->gHidden ? 'H' : ' ', node->gX, node->gY,
+                  node->gWidth, node->gHeight);
+    if (depth >= 1) {
+        for (int i = 1; i < depth; i++)
+            ConsolePrintf(" | ");
+        ConsolePrintf(" +-");
+    }
+    ConsolePrintf("%s\n", ResNameOf(&node->gRes));
+}
+
+// The node and its following siblings, each followed by its children when
+// recursive. Nothing here runs a script, so the walk may hold records.
+static void CmdGuiDirList(Gui *node, int depth, bool recursive)
+{
+    for (; node; node = GuiByID(node->gNextID)) {
+        CmdGuiDirLine(node, depth);
+        if (recursive)
+            CmdGuiDirList(GuiByID(node->gChildID), depth + 1, true);
+    }
+}
+
+// guidir [resource] [/s]: the children of the resource, or the top-level
+// nodes; "/s" lists the subtrees too.
+static void CmdGuiDir(Command *cmd, const char *args)
+{
+    const char *rest = args;
+    Gui *start = nullptr;
+    bool named = false;
+    if (args[0] != '/') {
+        char name[256];
+        rest = StrGetToken(args, name, sizeof(name));
+        Res *r = name[0] ? CmdFindRes(name) : nullptr;
+        if (Gui *parent = r ? GuiByID(r->rID) : nullptr) {
+            ConsolePrintf("Gui_Dir: %s\n", ResNameOf(r));
+            start = GuiByID(parent->gChildID);
+            named = true;
+        }
+    }
+    if (!named) {
+        ConsolePrintf("Gui_Dir: .\n");
+        start = GuiByID(guiRootID);
+    }
+    CmdGuiDirList(start, 0, strcasecmp(rest, "/s") == 0);
+}
+
 static void CmdResSaveAs(Command *cmd, const char *args)
 {
     char name[256], file[1024];
@@ -480,8 +536,8 @@ void CommandRegisterBuiltins()
         {"stat", CmdStat},
         {"ressaveas", CmdResSaveAs},
         {"resloadas", CmdResLoadAs},
-        {"guidir", CmdNotAvailable},
-        {"gui_dir", CmdNotAvailable},
+        {"guidir", CmdGuiDir},
+        {"gui_dir", CmdGuiDir},
         {"flist", CmdFunctionList},
         {"functionlist", CmdFunctionList},
         {"constlist", CmdConstList},

@@ -60,6 +60,12 @@ int TextfontType()
                                TextfontLoadedProc, nullptr, -1, extensions);
 }
 
+Textfont *TextfontByID(ResID id)
+{
+    Res *r = ResByID(id);
+    return r && ResTypeIsA(r->rTypeID, TextfontType()) ? (Textfont *)r : nullptr;
+}
+
 int TextfontFamilyType()
 {
     static const char *const extensions[] = {"tff", nullptr};

@@ -45,6 +45,9 @@ extern const char textfontNewStyleGlyphs[];
 int TextfontType();
 int TextfontFamilyType();
 
+// The Textfont with that identifier, or null when it is none.
+Textfont *TextfontByID(ResID id);
+
 // The type procedures.
 Res *TextfontAllocProc(const char *name, ResID id, int flags);
 void TextfontInit(Res *r, int flags);

@@ -187,14 +187,7 @@ void GuiFreeProc(Res *r)
                 break;
             }
     }
-    Gui *parent = GuiByID(node->gParentID);
-    if (parent && parent->gChildID == id)
-        parent->gChildID = node->gNextID;
-    if (Gui *prev = GuiByID(node->gPrevID))
-        prev->gNextID = node->gNextID;
-    if (Gui *next = GuiByID(node->gNextID))
-        next->gPrevID = node->gPrevID;
-    node->gParentID = node->gPrevID = node->gNextID = -1;
+    GuiUnlink(node);
 }
 
 // ---- state of a node ----
@@ -466,15 +459,23 @@ int GuiInput(InputEvent *event)
 
 // The last sibling from first on; a link that leads nowhere ends the walk,
 // or the program when brokenMessage is given.
+// The last node of a sibling list. A link that leads nowhere, or a list that
+// runs in a circle (a node read twice can end up linked to itself), is a
+// broken tree: fatal with the message, else null.
 static Gui *GuiLastSibling(Gui *first, const char *brokenMessage)
 {
     Gui *last = first;
+    Gui *slow = first;   // moves at half speed: meeting it means a circle
+    int steps = 0;
     while (last->gNextID >= 0) {
         Gui *next = GuiByID(last->gNextID);
-        if (!next) {
+        if (next && (++steps & 1) == 0)
+            slow = GuiByID(slow->gNextID);
+        if (!next || next == slow) {
             if (brokenMessage)
                 ResFatal("%s", brokenMessage);
-            break;
+            LogPrintf(LOG_ERROR, "GuiLastSibling: the sibling list of '%s' is broken\n", ResNameOf(&first->gRes));
+            return nullptr;
         }
         last = next;
     }
@@ -492,9 +493,36 @@ void GuiAppendChild(Gui *parent, Gui *child)
         return;
     }
     Gui *last = GuiLastSibling(first, nullptr);
+    if (!last)
+        return;
     last->gNextID = child->gRes.rID;
     child->gPrevID = last->gRes.rID;
     child->gParentID = last->gParentID;
+}
+
+void GuiUnlink(Gui *node)
+{
+    if (!node)
+        return;
+    ResID id = node->gRes.rID;
+    if (guiRootID == id)
+        guiRootID = node->gNextID;
+    Gui *parent = GuiByID(node->gParentID);
+    if (parent && parent->gChildID == id)
+        parent->gChildID = node->gNextID;
+    if (Gui *prev = GuiByID(node->gPrevID))
+        prev->gNextID = node->gNextID;
+    if (Gui *next = GuiByID(node->gNextID))
+        next->gPrevID = node->gPrevID;
+    node->gParentID = node->gPrevID = node->gNextID = -1;
+}
+
+int GuiIsDescendant(Gui *node, Gui *ancestor)
+{
+    for (; node && ancestor; node = GuiByID(node->gParentID))
+        if (node == ancestor)
+            return 1;
+    return 0;
 }
 
 // ---- focus ----

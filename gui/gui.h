@@ -117,6 +117,11 @@ int GuiBroadcast(Gui *start, int code, intptr_t arg);
 int GuiInput(InputEvent *event);
 // Appends an unlinked child as the last (front-most) child.
 void GuiAppendChild(Gui *parent, Gui *child);
+// Takes the node (with its subtree) out of its parent's child list or the
+// top-level list; its own parent and sibling links become -1.
+void GuiUnlink(Gui *node);
+// Whether node is ancestor itself or lies below it.
+int GuiIsDescendant(Gui *node, Gui *ancestor);
 
 void GuiSetFocus(Gui *node);
 int GuiHasFocus(Gui *node);

@@ -269,31 +269,24 @@ int GuiAnimationEventProc(Gui *node, int code, intptr_t arg)
 
 // ---- text ----
 
-// The Textfont with that identifier, or null: a font that is not a
-// textfont draws no text.
-static Textfont *GuiAnimationTextfont(ResID id)
-{
-    Res *r = ResByID(id);
-    return r && ResTypeIsA(r->rTypeID, TextfontType()) ? (Textfont *)r : nullptr;
-}
-
+// A font that is not a textfont draws no text.
 Textfont *GuiAnimationFont(Gui *node)
 {
     GuiAnimation *widget = (GuiAnimation *)node;
     if (widget->aFontID >= 0)
-        return GuiAnimationTextfont(widget->aFontID);
+        return TextfontByID(widget->aFontID);
     for (Gui *up = GuiByID(node->gParentID); up; up = GuiByID(up->gParentID)) {
         GuiAnimation *animation = GuiAnimationOf(up);
         if (animation && animation->aFontID >= 0)
-            return GuiAnimationTextfont(animation->aFontID);
+            return TextfontByID(animation->aFontID);
         GuiLayer *layer = GuiLayerOf(up);
         if (layer && layer->lFontID >= 0)
-            return GuiAnimationTextfont(layer->lFontID);
+            return TextfontByID(layer->lFontID);
     }
     Res *font = ResAlloc(GUI_ANIMATION_DEFAULT_FONT, 0);
     if (!font)
         ResFatal("GuiAnimationDrawText: can't locate default font '%s'\n", GUI_ANIMATION_DEFAULT_FONT);
-    return GuiAnimationTextfont(font->rID);
+    return TextfontByID(font->rID);
 }
 
 void GuiAnimationDrawText(Gui *node, int x, int y, int width, int height)

@@ -375,6 +375,11 @@ static int32_t InterpSysVarGet(int slot)
     return slot >= 0 ? iVars[slot].value : 0;
 }
 
+int32_t InterpSelf()
+{
+    return InterpRunning() && iSlotSelf >= 0 ? iVars[iSlotSelf].value : -1;
+}
+
 static void InterpSysVarPut(int slot, int32_t value)
 {
     if (slot >= 0)

@@ -102,6 +102,8 @@ CodeValue *InterpParams(int entries);
 // no script runs), and whether a script is running at all.
 bool InterpRunning();
 const char *InterpStateName();
+// SELF of the current run (-1 when no script runs).
+int32_t InterpSelf();
 
 // A named local of the current run: its slot, or -1. The name of a slot
 // ("" when it is not one of the run's named locals).

@@ -17,8 +17,7 @@
 enum {
     QZ_ENGINE_VERSION = 260,
     QZ_LANGUAGE_VERSION = 265,
-    FN_DECK_MAX = 1024,
-    FN_SUBSTITUTE_SIZE = 8192
+    FN_DECK_MAX = 1024
 };
 
 static int fnDeck[FN_DECK_MAX + 1];   // cards at positions 1 .. fnDeckTop

@@ -16,8 +16,6 @@
 #include "script/lib_core.h"
 #include "script/sstr.h"
 
-enum { FN_SUBSTITUTE_SIZE = 8192 };
-
 FN_HANDLER(FnIntToStr)
 {
     char text[16];

@@ -106,6 +106,7 @@ void FnAliasLoadAll(InterpState *st);
 // %c %d %i %s with the arguments in turn and %{name} with a local or a console
 // variable; a backslash takes the next byte literally. Returns out.
 char *FnProcessStrSubstitute(char *out, int capacity, const char *format, const CodeValue *args);
+enum { FN_SUBSTITUTE_SIZE = 8192 };   // room the string-building functions give it
 
 FN_HANDLER(FnReturn);
 FN_HANDLER(FnReturnInt);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the pictures of the demo game and of the engine's test fixtures in
 the engine's own formats: the default palette and cursor, the demo's textfont
-sheet and its title picture, and the pictures of the GUI layer fixture. Every pixel is drawn here; run from the source
+sheet, its title picture and its button, and the pictures of the GUI layer fixture. Every pixel is drawn here; run from the source
 tree's root (or give it as the first argument) to rewrite the files:
 
     python3 tools/make_assets.py
@@ -309,6 +309,18 @@ def glow_frames():
     return frames
 
 
+def button_frames():
+    """The two frames of the demo's start button, 96 x 32: a blue panel with
+    a white frame, then the same panel lit in amber."""
+    frames = []
+    for panel in ((0, 96, 159), (207, 159, 0)):
+        rows = []
+        for y in range(32):
+            rows.append([1 if min(x, y, 95 - x, 31 - y) < 2 else 2 for x in range(96)])
+        frames.append(pcx_file(rows, [MAGENTA, WHITE, panel]))
+    return frames
+
+
 def write(root, path, data):
     full = os.path.join(root, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -325,6 +337,8 @@ def main():
         write(root, directory + '/default_palette.pcx', palette)
     write(root, 'games/demo/font/default_aliased.pcx', textfont_pcx())
     write(root, 'games/demo/title.bmp', title_bmp())
+    for i, frame in enumerate(button_frames(), 1):
+        write(root, 'games/demo/button/button%d.pcx' % i, frame)
     layer = 'tests/games/gui_layer/'
     write(root, layer + 'font/default_aliased.pcx', textfont_pcx())
     for i, frame in enumerate(glow_frames(), 1):

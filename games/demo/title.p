@@ -1,4 +1,5 @@
-// The demo's title screen: the title picture with a caption under it.
+// The demo's title screen: the title picture with a caption under it that
+// answers the pointer, a start button, and a banner the button shows.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -16,6 +17,23 @@
       Width = 640;
       Height = 40;
       TextID = "A demo game, booted by autoexec.qz";
+      ScriptID = "caption.qz";
+    },
+    GuiAnimation("start") {
+      X = 272;
+      Y = 320;
+      AnimationID = "button/button.anm";
+      State = STOPPED;
+      TextID = "START";
+      ScriptID = "start.qz";
+    },
+    GuiAnimation("banner") {
+      X = 0;
+      Y = 380;
+      Width = 640;
+      Height = 40;
+      Hidden = 1;
+      TextID = "Let the games begin";
     }
   };
 }

@@ -95,3 +95,18 @@ TEST(Bindings, BindListClearAndErrors)
         at = found + 1;
     }
 }
+
+// Games keep their bind lines in autoexec.cfg, which runs before the input
+// module starts: the binding still takes, and is kept in the rewritten file.
+TEST(Bindings, BindLinesInAutoexecCfg)
+{
+    EngineGame game;
+    game.Write("autoexec.cfg", "bind x quit\r\n");
+    game.Write("replay.txt", "3 press X\n");
+    EngineRun run = game.Run({"--headless", "--frames", "100", "--input", game.Path("replay.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> log = game.Lines("boot.log");
+    EXPECT_GE(FindLine(log, "Quit command entered on console, shutting down"), 0);
+    EXPECT_GE(FindLine(log, "SystemUnInit: Total frames was 3 (0 dropped)"), 0);
+    EXPECT_EQ(game.Lines("autoexec.cfg")[0], "bind x quit");
+}
