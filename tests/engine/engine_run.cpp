@@ -133,3 +133,16 @@ EngineRun EngineGame::RunBare(const std::vector<std::string> &args) const
     std::ofstream(root_ + "/stdin", std::ios::binary) << "";
     return Wait(Start(args, false));
 }
+
+std::vector<std::string> SplitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}

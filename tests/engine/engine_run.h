@@ -48,5 +48,8 @@ private:
     std::vector<std::pair<std::string, std::string>> env_;
 };
 
+// The lines of a text (standard output, a log file), without their line ends.
+std::vector<std::string> SplitLines(const std::string &text);
+
 // Index of the first line at or after `from` that contains `text`, or -1.
 int FindLine(const std::vector<std::string> &lines, const std::string &text, int from = 0);

@@ -5,19 +5,6 @@
 
 #include "tests/engine/engine_run.h"
 
-static std::vector<std::string> SplitLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 static EngineRun RunConsole(const EngineGame &game, const std::string &input)
 {
     return game.Run({"--headless", "--console", "--frames", "1000"}, input);

@@ -11,17 +11,6 @@
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 int CountLines(const std::vector<std::string> &lines, const std::string &text)
 {
     int n = 0;

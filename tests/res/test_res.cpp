@@ -6,21 +6,11 @@
 #include <climits>
 
 #include "res_fixture.h"
+#include "tests/engine/engine_run.h"
 
 using namespace restest;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 int CountOf(const std::string &text, const std::string &what)
 {
@@ -48,7 +38,7 @@ TEST_F(ResTest, NamesAreNormalisedCaseSensitiveAndLoadedOnce)
     EXPECT_EQ(ResByID(-1), nullptr);
     EXPECT_EQ(ResByID(12345), nullptr);
 
-    EXPECT_EQ(Lines(LogFile("res_load.log")),
+    EXPECT_EQ(SplitLines(LogFile("res_load.log")),
               (std::vector<std::string>{"rld: ResByName(\"gfx/one.th\");", "rld: ResByName(\"GFX/one.th\");"}));
     // No companion file: the load completes at once, and only once.
     EXPECT_EQ(journal, (std::vector<std::string>{"init:0", "loaded:0", "@LOADED:0", "init:1", "loaded:1",
