@@ -476,16 +476,11 @@ int ScriptType()
 
 bool ScriptBoot()
 {
-    static const char name[] = "autoexec.qz";
-    // A game without a start-up script boots nothing; looking for the file
-    // first keeps the resource statistics as they were.
-    bool present = ResAlloc(name, RES_LOAD_FIND_ONLY) || XFileFindPath(name, nullptr, 0) == XFILE_STATUS_OK ||
-                   XFileFindPath("autoexec.qz.a", nullptr, 0) == XFILE_STATUS_OK;
-    Res *r = present ? ResAlloc(name, RES_LOAD_QUIET) : nullptr;
-    if (!r) {
-        LogPrintf(LOG_BOOT, "ScriptBoot: no autoexec.qz - nothing to boot\n");
+    // The start-up script is loaded like any resource: a game without one
+    // takes the resource manager's fatal path for a missing file.
+    Res *r = ResAlloc("autoexec.qz", 0);
+    if (!r)
         return false;
-    }
     sys.sysAutoexecID = r->rID;
     ResParseEvent(r, "@BOOT", 0, "");
     return true;

@@ -10,6 +10,7 @@
 #include "core/system.h"
 #include "gfx/image.h"
 #include "platform/sys_plat.h"
+#include "script/event.h"
 #include "tests/core/log_fixture.h"
 
 class EngineTest : public LogDirTest {
@@ -22,6 +23,7 @@ protected:
         fs::copy(std::string(VORLO_SOURCE_DIR) + "/tests/games/default", ".",
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
         ImageType();
+        ScriptType();
         sysPlatOptions.headless = 1;
         if (!SysPlatInit())
             _exit(3);

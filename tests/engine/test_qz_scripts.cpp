@@ -110,17 +110,18 @@ TEST(QzScripts, DemoBootsThroughItsAutoexec)
     EXPECT_EQ(FindLine(game.Lines("error.log"), "COMPILE ERROR"), -1);
 }
 
-TEST(QzScripts, GameWithoutAutoexec)
+TEST(QzScripts, GameWithoutAutoexecEndsAtStartUp)
 {
+    // A game without its start-up script learns so at once: the resource
+    // manager's fatal path for a missing file.
     EngineGame game;
+    std::filesystem::remove(game.Path("autoexec.qz"));
     EngineRun run = game.Run({"--headless", "--frames", "2"});
-    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    std::vector<std::string> boot = game.Lines("boot.log");
-    EXPECT_GE(FindLine(boot, "bt!: ScriptBoot: no autoexec.qz - nothing to boot",
-                       FindLine(boot, "bt!: FunctionInit: 173 / 256 functions implemented")),
-              0);
-    EXPECT_GE(FindLine(boot, "bt!: FunctionUnInit: UnInitializing"), 0);
-    EXPECT_GE(FindLine(boot, "bt!: CodeUnInit: UnInitializing"), 0);
+    EXPECT_EQ(run.status, 314 & 0xFF);
+    EXPECT_NE(run.err.find("Exiting with error level 314"), std::string::npos);
+    std::vector<std::string> error = game.Lines("error.log");
+    EXPECT_GE(FindLine(error, "err: ScriptInitProc: autoexec.qz - XFile error XFILE_STATUS_FILENOTFOUND"), 0);
+    EXPECT_EQ(FindLine(game.Lines("boot.log"), "SystemInit: Vorlo startup complete"), -1);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(ResConsole, LoadShowListChangeAndSave)
                              "resloadas Res thing thing.p\n"
                              "resloadas Res holder holder.p\n"
                              "stat holder\n"
-                             "stat 2\n"
+                             "stat 3\n"
                              "stat nosuch\n"
                              "reslist\n"
                              "restypelist\n"
@@ -61,23 +61,24 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     int at = FindLine(out, "Stat'ing resource:");
     ASSERT_GE(at, 0) << run.out;
     std::vector<std::string> got(out.begin() + at, out.end());
-    ASSERT_GE(got.size(), 14u);
+    ASSERT_GE(got.size(), 15u);
     // The name tree's order depends on its shape: compare those lines as a set.
     // Start-up made the cursor's player (unnamed, type 2), then loaded the
-    // cursor's picture (an Image, type 6).
-    std::sort(got.begin() + 10, got.begin() + 14);
-    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 6), NameLine(2, "thing"),
-                                       NameLine(3, "holder"), NameLine(4, "inner")};
+    // cursor's picture (an Image, type 6) and autoexec.qz (a Script, type 8).
+    std::sort(got.begin() + 10, got.begin() + 15);
+    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 6), NameLine(2, "autoexec.qz", 8),
+                                       NameLine(3, "thing"), NameLine(4, "holder"),
+                                       NameLine(5, "inner")};
     std::sort(byName.begin(), byName.end());
 
     std::vector<std::string> expected = {
         "Stat'ing resource:",
-        "ID:3 holder (0xADDR) Type:0 - Res",
-        "RESID     ID                   = ID: 3 \"holder\"",
-        "RESID     ScriptID             = ID: 4 \"inner\"",
+        "ID:4 holder (0xADDR) Type:0 - Res",
+        "RESID     ID                   = ID: 4 \"holder\"",
+        "RESID     ScriptID             = ID: 5 \"inner\"",
         "Stat'ing resource:",
-        "ID:2 thing (0xADDR) Type:0 - Res",
-        "RESID     ID                   = ID: 2 \"thing\"",
+        "ID:3 thing (0xADDR) Type:0 - Res",
+        "RESID     ID                   = ID: 3 \"thing\"",
         "RESID     ScriptID             = ID: -1 \"<RELEASED>\"",
         "Stat'ing resource:",
         "Resources by Name:",
@@ -88,9 +89,10 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "Resources by ID:",
              "    0 0xADDR (null) (Type:2)",
              "    1 0xADDR default_cursor.pcx (Type:6)",
-             "    2 0xADDR thing (Type:0)",
-             "    3 0xADDR holder (Type:0)",
-             "    4 0xADDR inner (Type:0)",
+             "    2 0xADDR autoexec.qz (Type:8)",
+             "    3 0xADDR thing (Type:0)",
+             "    4 0xADDR holder (Type:0)",
+             "    5 0xADDR inner (Type:0)",
              "",
              "Resource Types by ID:",
              "  ID    0 - Res                  A---I--- derived from ID:-1 ()",
@@ -108,17 +110,17 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "Saving 'holder' as 'saved.p'",
              "Can't locate resource: nosuch",
              "Stat'ing resource:",
-             "ID:5 copy (0xADDR) Type:0 - Res",
-             "RESID     ID                   = ID: 5 \"copy\"",
-             "RESID     ScriptID             = ID: 4 \"inner\"",
+             "ID:6 copy (0xADDR) Type:0 - Res",
+             "RESID     ID                   = ID: 6 \"copy\"",
+             "RESID     ScriptID             = ID: 5 \"inner\"",
              "Resource thing does not have a property called Nope",
              "Can't locate resource: 99",
              "Stat'ing resource:",
-             "ID:2 thing (0xADDR) Type:0 - Res",
-             "RESID     ID                   = ID: 2 \"thing\"",
-             "RESID     ScriptID             = ID: 3 \"holder\"",
+             "ID:3 thing (0xADDR) Type:0 - Res",
+             "RESID     ID                   = ID: 3 \"thing\"",
+             "RESID     ScriptID             = ID: 4 \"holder\"",
              "System Stats:",
-             "Resources            = 5 named, 6 id's",
+             "Resources            = 6 named, 7 id's",
              "Resource Stack Size  = 0",
              "Dropped Frames       = 0",
          })
@@ -150,12 +152,12 @@ TEST(ResConsole, ManagerStartsWithMainAllocAndRecordsItsPeak)
              "bt!: ResInit: Initializing Res Manager",
              "bt!: ResInit: Reserving 2M for resource allocation",
              "bt!: SystemInit: Vorlo startup complete",
-             // The cursor's player and picture are in the pool too; the
+             // The cursor's player and picture and autoexec.qz are in the pool too; the
              // picture's palette is the largest block.
              "bt!: ResUnInit: Biggest single allocation 768 Bytes",
-             "bt!: ResUnInit: Biggest total allocations 1808 Bytes",
-             "bt!: ResUnInit: Total number of allocations 10 ",
-             "bt!: ResUnInit: largest number of allocations 10 ",
+             "bt!: ResUnInit: Biggest total allocations 1888 Bytes",
+             "bt!: ResUnInit: Total number of allocations 13 ",
+             "bt!: ResUnInit: largest number of allocations 13 ",
              "bt!: ResUnInit: UnInitializing Resource Manager",
              "bt!: ResTypeUnInit: UnInitializing Resource Type Manager",
              "bt!: StrTableUnInit: UnInitializing",
@@ -164,7 +166,7 @@ TEST(ResConsole, ManagerStartsWithMainAllocAndRecordsItsPeak)
         ASSERT_GE(found, 0) << "missing or out of order: " << line;
         at = found + 1;
     }
-    EXPECT_EQ(game.Read("vorlo.ini"), "\tresLargestTotalAllocWIN32 = 1808\n");
+    EXPECT_EQ(game.Read("vorlo.ini"), "\tresLargestTotalAllocWIN32 = 1888\n");
 }
 
 }  // namespace
