@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/system.h"
 #include "core/endian.h"
 #include "core/log.h"
 #include "core/system.h"
@@ -28,6 +29,7 @@
 #include "res/resprop.h"
 #include "res/restype.h"
 #include "script/event.h"
+#include "script/sysvar.h"
 #include "script/lib_time.h"
 
 static const char mainUsage[] =
@@ -123,6 +125,10 @@ static void MainParseOptions(int argc, char **argv)
 static void MainRegisterBuiltins()
 {
     LogPreInit();
+    CodeSysVarAddStatic("LOG_BOOT", CODE_SYSVAR_INT, LOG_BOOT);
+    CodeSysVarAddStatic("LOG_ERROR", CODE_SYSVAR_INT, LOG_ERROR);
+    CodeSysVarAddStatic("LOG_QZSNOOP", CODE_SYSVAR_INT, LOG_QZSNOOP);
+    CodeSysVarAddStatic("LOG_DEBUG", CODE_SYSVAR_INT, LOG_DEBUG);
     EndianInit();
     LibTimeRegister();
     ResBaseType();
@@ -191,6 +197,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    SystemInstallHooks();
     MainRegisterBuiltins();
 
     ConsolePlatEnable(sysPlatOptions.console);

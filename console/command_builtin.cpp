@@ -215,7 +215,7 @@ static void CmdDump(Command *cmd, const char *args)
 
 static void CmdNextFrame(Command *cmd, const char *args)
 {
-    SystemAnimate();
+    SystemAnimateOnce();
 }
 
 static void CmdNothing(Command *cmd, const char *args)

@@ -20,6 +20,12 @@ static struct {
     int column;       // characters in the current line
 } con;
 
+// The log's console copy.
+static void ConsoleLogSink(const char *text)
+{
+    ConsolePrintf("%s", text);
+}
+
 void ConsoleInit(int lineWidth, int lineCount)
 {
     if (con.buffer)
@@ -29,6 +35,7 @@ void ConsoleInit(int lineWidth, int lineCount)
     con.buffer = (char *)MemAlloc((size_t)lineWidth * lineCount);
     memset(con.buffer, 0, (size_t)lineWidth * lineCount);
     con.first = con.current = con.completed = con.column = 0;
+    LogSetConsoleSink(ConsoleLogSink);
 }
 
 static char *ConsoleLine(int index)
@@ -94,5 +101,6 @@ void ConsoleUnInit()
     if (!con.buffer)
         return;
     con.buffer = (char *)MemFree(con.buffer, (long)con.width * con.count);
+    LogSetConsoleSink(nullptr);
     LogPrintf(LOG_BOOT, "ConsoleUnInit: UnInitializing Console\n");
 }

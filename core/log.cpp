@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/console.h"
 #include "core/system.h"
-#include "script/sysvar.h"
 
 struct LogChannel {
     char name[64];
@@ -36,6 +34,19 @@ static LogChannel logChannels[LOG_CHANNEL_TABLE_SIZE] = {
 };
 
 static int logInitialised;
+static void (*logConsoleSink)(const char *text);
+
+void LogSetConsoleSink(void (*sink)(const char *text))
+{
+    logConsoleSink = sink;
+}
+
+// The copy of a channel that goes to the console, once the console is there.
+static void LogToConsole(const char *text)
+{
+    if (logConsoleSink)
+        logConsoleSink(text);
+}
 
 // Plain system calls only: no heap and no stdio lock, so the fatal signal
 // path can still log whatever state the interrupted code left behind.
@@ -60,10 +71,6 @@ static void LogToDebugger(const char *text)
 void LogPreInit()
 {
     LogPrintf(LOG_DEBUG, "LogPreInit\n");
-    CodeSysVarAddStatic("LOG_BOOT", CODE_SYSVAR_INT, LOG_BOOT);
-    CodeSysVarAddStatic("LOG_ERROR", CODE_SYSVAR_INT, LOG_ERROR);
-    CodeSysVarAddStatic("LOG_QZSNOOP", CODE_SYSVAR_INT, LOG_QZSNOOP);
-    CodeSysVarAddStatic("LOG_DEBUG", CODE_SYSVAR_INT, LOG_DEBUG);
 }
 
 void LogInit()
@@ -109,7 +116,7 @@ int LogPrintf(int channel, const char *fmt, ...)
         if (ch->toDebugger)
             LogToDebugger(ch->prefix);
         if (ch->toConsole)
-            ConsolePrintf("%s", ch->prefix);
+            LogToConsole(ch->prefix);
         if (file >= 0)
             LogWrite(file, ch->prefix);
     }
@@ -123,7 +130,7 @@ int LogPrintf(int channel, const char *fmt, ...)
     if (ch->toDebugger)
         LogToDebugger(text);
     if (ch->toConsole)
-        ConsolePrintf("%s", text);
+        LogToConsole(text);
     if (file >= 0)
         LogWrite(file, text);
 

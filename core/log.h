@@ -14,6 +14,9 @@ enum {
 
 int LogPrintf(int channel, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void LogPreInit();
+// Where the channels' console copies go: the console registers itself when
+// it starts and unregisters when it ends (null: no console copy).
+void LogSetConsoleSink(void (*sink)(const char *text));
 void LogInit();
 void LogUnInit();
 

@@ -1,5 +1,8 @@
-// The engine's spine: start-up, the fixed-rate main loop, shutdown, the
-// engine clock and the fatal exit every module uses when it cannot go on.
+// What every module needs of the running system: the system record with its
+// frame counters, the engine clock, the quit request and the fatal exit.
+// Start-up, the main loop and shutdown live on the top floor (app/system);
+// the top floor plugs the platform, the script call stack and the update
+// tick in here through SystemSetHooks, so this floor calls nothing above it.
 #pragma once
 #include <cstdint>
 
@@ -47,17 +50,23 @@ struct System {
 extern System sys;
 extern int sysBootPhase;
 
-void SystemInit();
-void SystemIdle();
-void SystemAnimate();
-void SystemDraw();
-void SystemQuit();
-void SystemUnInit();
-[[noreturn]] void SystemExit(int level);
+// What the top floor plugs in. A hook left null does nothing (the clock
+// then stands at 0), so the ground floor works before start-up has run.
+struct SystemHooks {
+    int64_t (*timerElapsed)(int64_t *stamp);   // ms since *stamp, which becomes now
+    void (*postQuit)();                        // asks the main loop to end
+    void (*animate)();                         // one update tick
+    void (*logCallStack)();                    // the script call stack, on a fatal exit
+    void (*platformUnInit)();                  // the platform goes down before the message
+    void (*fatalMessage)(const char *text);    // "Exiting with error level N"
+};
+
+void SystemSetHooks(const SystemHooks *hooks);
+
+// Milliseconds since start-up.
 int SystemGetTime();
-// The frame time owed per update tick, 1000 / framerate (framerate below 1
-// counts as 1).
-int SystemFrameMs();
-// Sets the main loop's frame clock stamp to now (the first pass does this
-// itself; a headless run does it before its clock first moves).
-void SystemFrameClockStart();
+// Logs the normal shutdown and asks the main loop to end.
+void SystemQuit();
+// Runs one update tick without drawing (the nextframe command).
+void SystemAnimateOnce();
+[[noreturn]] void SystemExit(int level);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/system.h"
 #include "core/system.h"
 #include "gfx/image.h"
 #include "platform/sys_plat.h"
