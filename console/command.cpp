@@ -94,6 +94,13 @@ Command *CommandGet(int i)
     return (Command *)commandIndex.items[i];
 }
 
+void CommandBlankNuls(char *line, int length)
+{
+    for (int i = 0; i < length; i++)
+        if (!line[i])
+            line[i] = ' ';
+}
+
 void CommandExecute(const char *line)
 {
     if (!line || !line[0])
@@ -129,17 +136,19 @@ void CommandParseFile(const char *fileName)
     commandFileDepth++;
     char line[1024];
     for (;;) {
-        XFileGets(file, line, sizeof(line));
-        if (!line[0])
+        // The count, not the text, tells the end of the file: a line may hold NUL bytes.
+        int len = XFileGets(file, line, sizeof(line));
+        if (len <= 0)
             break;
-        size_t len = strlen(line);
-        if (line[len - 1] != '\n' && len == sizeof(line) - 1 && !XFileEOF(file)) {
+        CommandBlankNuls(line, len);
+        if (line[len - 1] != '\n' && len == (int)sizeof(line) - 1 && !XFileEOF(file)) {
             // The rest of an over-long line is dropped, never run as a command.
             int lineNumber = XFileLineNumber(file);
             char rest[1024];
+            int n;
             do {
-                XFileGets(file, rest, sizeof(rest));
-            } while (rest[0] && rest[strlen(rest) - 1] != '\n');
+                n = XFileGets(file, rest, sizeof(rest));
+            } while (n > 0 && rest[n - 1] != '\n');
             LogPrintf(LOG_WARNING, "CommandParseFile: %s line %d is longer than %d characters - the rest is dropped\n",
                       fileName, lineNumber, (int)sizeof(line) - 1);
         }

@@ -18,6 +18,9 @@ Command *CommandCreate(const char *name);
 void CommandRegister(const char *name, CommandHandler handler);
 Command *CommandFind(const char *name);
 void CommandExecute(const char *line);
+// A NUL byte inside a line read from a file or the terminal is data, not the
+// end of the line: it reads as a blank, so the text behind it still runs.
+void CommandBlankNuls(char *line, int length);
 void CommandParseFile(const char *fileName);
 void CommandPublishCVar(const char *cvarName);
 

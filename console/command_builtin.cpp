@@ -39,7 +39,8 @@ static void CmdNotAvailable(Command *cmd, const char *args)
 
 static void CmdSet(Command *cmd, const char *args)
 {
-    char name[256], value[256];
+    // The value may be longer than a variable holds: the variable cuts it and says so.
+    char name[256], value[1024];
     const char *rest = StrGetToken(args, name, sizeof(name));
     if (!name[0] || !rest || !rest[0]) {
         ConsolePrintf("Usage: Set <cvar> <value>.\n");

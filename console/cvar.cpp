@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/command.h"
 #include "core/index.h"
 #include "core/log.h"
 #include "core/str.h"
@@ -79,6 +80,16 @@ void CVarSetType(CVar *cv, int type)
     }
 }
 
+// The text holds at most 255 characters; a longer one is cut, with one
+// warning naming the variable.
+static void CVarStoreText(CVar *cv, const char *text)
+{
+    if (strlen(text) >= STR256_SIZE)
+        LogPrintf(LOG_WARNING, "CVarSet: %s - value longer than %d characters, cut\n", cv->name,
+                  STR256_SIZE - 1);
+    Str256Copy(cv->text, text);
+}
+
 void CVarSetInt(CVar *cv, int value)
 {
     if (!cv)
@@ -102,7 +113,7 @@ void CVarSetString(CVar *cv, const char *text)
     if (!cv)
         return;
     CVarSetType(cv, CVAR_TYPE_STRING);
-    Str256Copy(cv->text, text ? text : "");
+    CVarStoreText(cv, text ? text : "");
 }
 
 // Finds the variable; a new one or one of another type gets the type, the
@@ -168,7 +179,7 @@ CVar *CVarSet(const char *name, const char *text)
     }
     switch (cv->type) {
     case CVAR_TYPE_STRING:
-        Str256Copy(cv->text, text);
+        CVarStoreText(cv, text);
         break;
     case CVAR_TYPE_FLOAT: {
         float f;
@@ -210,11 +221,13 @@ CVar *CVarGet(int i)
     return (CVar *)cvarIndex.items[i];
 }
 
-// A line is a set line when its first token is the (case-sensitive) command.
-static bool CVarIsSetLine(const char *line)
+// A line is a set line when its first token is the (case-sensitive) command,
+// read as the command reader reads it.
+static bool CVarIsSetLine(std::string line)
 {
+    CommandBlankNuls(line.data(), (int)line.size());
     char token[256];
-    StrGetToken(line, token, sizeof(token));
+    StrGetToken(line.c_str(), token, sizeof(token));
     return strcmp(token, "set") == 0;
 }
 
@@ -232,7 +245,7 @@ static std::vector<std::string> CVarReadKeptLines(const char *fileName)
     auto flush = [&]() {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
-        if (!CVarIsSetLine(line.c_str()))
+        if (!CVarIsSetLine(line))
             kept.push_back(line);
         line.clear();
     };
@@ -254,8 +267,10 @@ static void CVarWriteAutoexec()
     FILE *f = fopen(fileName, "wb");
     if (!f)
         return;
-    for (const std::string &line : kept)
-        fprintf(f, "%s\r\n", line.c_str());
+    for (const std::string &line : kept) {
+        fwrite(line.data(), 1, line.size(), f);   // byte for byte, NUL bytes included
+        fputs("\r\n", f);
+    }
     for (int i = 0; i < cvarIndex.count; i++) {
         CVar *cv = (CVar *)cvarIndex.items[i];
         if (!(cv->flags & CVAR_FLAG_SAVE))

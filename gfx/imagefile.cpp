@@ -189,22 +189,9 @@ void ImagePCXRead(XFile *file, const char *name, VideoSurface *s)
     uint8_t *line = (uint8_t *)ScratchAlloc(lineBytes);
     uint8_t *expanded = (uint8_t *)ScratchAlloc(h.bytesPerLine * 8);
     const int end = h.bits == 8 ? size - 1 - IMAGE_PALETTE_SIZE : size;
-    int p = 128, fill = 0;
-    for (int row = 0; row < h.height && p < end;) {
-        int value = d[p++], count = 1;
-        if (value >= 192) {
-            if (p >= end)
-                break;
-            count = value & 63;
-            value = d[p++];
-        }
-        // A run never reaches past its scanline.
-        count = count < lineBytes - fill ? count : lineBytes - fill;
-        memset(line + fill, value, (size_t)count);
-        fill += count;
-        if (fill < lineBytes)
-            continue;
-        fill = 0;
+    int row = 0;
+    // Stores the full scanline buffer as the next row.
+    auto store = [&]() {
         const uint8_t *px = ImagePCXPixels(h, line, expanded);
         if (mask) {
             // A mask picture larger than its image is cut to the mask.
@@ -231,6 +218,27 @@ void ImagePCXRead(XFile *file, const char *name, VideoSurface *s)
             memcpy(pixels + (size_t)row * s->vsPitch, px, (size_t)h.width);
         }
         row++;
+    };
+    int p = 128, fill = 0;
+    while (row < h.height && p < end) {
+        int value = d[p++], count = 1;
+        if (value >= 192) {
+            if (p >= end)
+                break;
+            count = value & 63;
+            value = d[p++];
+        }
+        // A run that reaches past its scanline carries on into the next one.
+        while (count > 0 && row < h.height) {
+            int n = count < lineBytes - fill ? count : lineBytes - fill;
+            memset(line + fill, value, (size_t)n);
+            fill += n;
+            count -= n;
+            if (fill == lineBytes) {
+                store();
+                fill = 0;
+            }
+        }
     }
     ScratchFree(expanded, h.bytesPerLine * 8);
     ScratchFree(line, lineBytes);
@@ -374,19 +382,35 @@ static void ImageBMPReadRLE8(const uint8_t *d, int size, const ImageBMPInfo &b, 
 
     const int width = b.width < s->vsWidth ? b.width : s->vsWidth;
     int p = IMAGE_BMP_HEADERS + b.colorsUsed * 4;
+    // Rows go from the bottom up. A full row (x at the width) moves on to the
+    // row above when the next pixel comes, so an end-of-line marker right
+    // after it only closes that row; nothing is written above the top row.
     int row = b.height - 1, x = 0;
-    // Rows go from the bottom up; pixels past the end of a row are dropped.
-    auto put = [&](const uint8_t *bytes, int value, int n) {
-        if (row < s->vsHeight) {
-            uint8_t *out = pixels + (size_t)row * s->vsPitch;
-            int room = x < width ? width - x : 0;
-            int m = n < room ? n : room;
-            if (bytes)
-                memcpy(out + x, bytes, (size_t)m);
-            else
-                memset(out + x, value, (size_t)m);
+    auto nextRowIfFull = [&]() {
+        if (x >= b.width) {
+            row--;
+            x = 0;
         }
-        x = x + n < b.width ? x + n : b.width;
+    };
+    auto put = [&](const uint8_t *bytes, int value, int n) {
+        while (n > 0) {
+            nextRowIfFull();
+            if (row < 0)
+                return;
+            int m = n < b.width - x ? n : b.width - x;
+            if (row < s->vsHeight && x < width) {
+                uint8_t *out = pixels + (size_t)row * s->vsPitch + x;
+                int k = m < width - x ? m : width - x;
+                if (bytes)
+                    memcpy(out, bytes, (size_t)k);
+                else
+                    memset(out, value, (size_t)k);
+            }
+            if (bytes)
+                bytes += m;
+            x += m;
+            n -= m;
+        }
     };
     while (row >= 0 && p + 1 < size) {
         int count = d[p], value = d[p + 1];
@@ -406,8 +430,15 @@ static void ImageBMPReadRLE8(const uint8_t *d, int size, const ImageBMPInfo &b, 
                       x, row);
             break;
         } else if (value == 2) {
-            LogPrintf(LOG_ERROR, "ImageBMPRead: Betting this never gets used in practice\n");
-            ImageFatal();
+            // Delta: right and up by the next two bytes; the pixels passed keep 0.
+            if (p + 1 >= size) {
+                p = size;
+                break;
+            }
+            nextRowIfFull();
+            x = x + d[p] < b.width ? x + d[p] : b.width;
+            row -= d[p + 1];
+            p += 2;
         } else {
             int n = value < size - p ? value : size - p;   // literal bytes that are there
             put(d + p, 0, n);

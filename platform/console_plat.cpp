@@ -10,13 +10,19 @@
 #include <string>
 
 #include "console/command.h"
+#include "core/log.h"
 
 static int consolePlatEnabled;
 static int consolePlatInputClosed;
-static std::string consolePlatPending;   // input read so far, without a line end
+static std::string consolePlatLine;   // the line being read, without its line end
+static int consolePlatDropping;       // the line was too long: its rest is skipped
 
-// The input line holds at most 255 characters.
+// The input line holds at most 255 characters; one more byte is kept so that
+// a carriage return before the line feed never counts.
 enum { CONSOLE_PLAT_LINE_MAX = 255 };
+// Bytes read from standard input in one poll: an endless line neither grows
+// memory nor holds up the main loop.
+enum { CONSOLE_PLAT_READ_MAX = 64 * 1024 };
 
 void ConsolePlatEnable(int enabled)
 {
@@ -42,37 +48,55 @@ void ConsolePlatWindow(int show)
     // The terminal is always there; nothing opens or closes.
 }
 
+static void ConsolePlatLineTooLong()
+{
+    if (consolePlatDropping)
+        return;
+    consolePlatDropping = 1;
+    LogPrintf(LOG_WARNING, "ConsolePlatPoll: input line is longer than %d characters - the rest is dropped\n",
+              CONSOLE_PLAT_LINE_MAX);
+}
+
+// Runs the line read so far (cut to the input line's length) and starts the next.
+static void ConsolePlatRunLine()
+{
+    std::string line;
+    line.swap(consolePlatLine);
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.size() > CONSOLE_PLAT_LINE_MAX) {
+        ConsolePlatLineTooLong();
+        line.resize(CONSOLE_PLAT_LINE_MAX);
+    }
+    consolePlatDropping = 0;
+    CommandBlankNuls(line.data(), (int)line.size());
+    CommandExecute(line.c_str());
+}
+
 void ConsolePlatPoll()
 {
     if (!consolePlatEnabled || consolePlatInputClosed)
         return;
-    for (;;) {
+    char buf[4096];
+    for (int budget = CONSOLE_PLAT_READ_MAX; budget > 0; budget -= (int)sizeof(buf)) {
         struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
         if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & (POLLIN | POLLHUP)))
             break;
-        char buf[4096];
         ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
         if (n <= 0) {
             consolePlatInputClosed = 1;
+            // The last line of the input may come without a line end.
+            if (!consolePlatLine.empty() || consolePlatDropping)
+                ConsolePlatRunLine();
             break;
         }
-        consolePlatPending.append(buf, (size_t)n);
-    }
-    size_t start = 0, end;
-    while ((end = consolePlatPending.find('\n', start)) != std::string::npos) {
-        std::string line = consolePlatPending.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() > CONSOLE_PLAT_LINE_MAX)
-            line.resize(CONSOLE_PLAT_LINE_MAX);
-        CommandExecute(line.c_str());
-    }
-    consolePlatPending.erase(0, start);
-    if (consolePlatInputClosed && !consolePlatPending.empty()) {
-        // The last line of the input may come without a line end.
-        std::string line = consolePlatPending.substr(0, CONSOLE_PLAT_LINE_MAX);
-        consolePlatPending.clear();
-        CommandExecute(line.c_str());
+        for (ssize_t i = 0; i < n; i++) {
+            if (buf[i] == '\n')
+                ConsolePlatRunLine();
+            else if (consolePlatLine.size() <= CONSOLE_PLAT_LINE_MAX)
+                consolePlatLine.push_back(buf[i]);
+            else
+                ConsolePlatLineTooLong();
+        }
     }
 }

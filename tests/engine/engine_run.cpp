@@ -81,7 +81,7 @@ pid_t EngineGame::Start(const std::vector<std::string> &args, bool withDir) cons
         argv.push_back(dir_);
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open((root_ + "/stdin").c_str(), O_RDONLY);
+        int in = open((inputFile_.empty() ? root_ + "/stdin" : inputFile_).c_str(), O_RDONLY);
         if (in < 0)
             in = open("/dev/null", O_RDONLY);
         int out = open((root_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

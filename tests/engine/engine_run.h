@@ -33,6 +33,8 @@ public:
 
     // An environment variable for the runs (TZ=UTC for the time functions).
     void SetEnv(const std::string &name, const std::string &value) { env_.emplace_back(name, value); }
+    // Standard input from this file (a device or a FIFO too) in place of Run's input text.
+    void SetInputFile(const std::string &path) { inputFile_ = path; }
 
     // Runs vorlo with the arguments, the game directory last, to the end.
     EngineRun Run(const std::vector<std::string> &args, const std::string &input = "") const;
@@ -46,6 +48,7 @@ private:
     std::string root_;   // temporary root: the game directory and captured output
     std::string dir_;
     std::vector<std::pair<std::string, std::string>> env_;
+    std::string inputFile_;
 };
 
 // The lines of a text (standard output, a log file), without their line ends.

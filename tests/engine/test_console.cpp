@@ -3,6 +3,13 @@
 // configuration file written at shutdown.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
 #include "tests/engine/engine_run.h"
 
 static EngineRun RunConsole(const EngineGame &game, const std::string &input)
@@ -198,4 +205,153 @@ TEST(CommandFile, FoundIgnoringCaseAndThroughAliases)
     EXPECT_GE(FindLine(cfg, "set viaCase 1"), 0);
     EXPECT_GE(FindLine(cfg, "set viaAlias 2"), 0);
     EXPECT_GE(FindLine(game.Lines("boot.log"), "CommandParseFile: loop.cfg - XFILE_STATUS_FILENOTFOUND"), 0);
+}
+
+// The engine's peak resident memory so far, in KB (-1 when unknown).
+static long PeakKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return atol(line.c_str() + 6);
+    return -1;
+}
+
+// A run whose standard input is a FIFO that the test writes: every write
+// returns once the engine has taken all but a pipe's worth of it.
+class ConsoleFifo {
+public:
+    ConsoleFifo(EngineGame &game, const std::vector<std::string> &args)
+    {
+        signal(SIGPIPE, SIG_IGN);   // an engine that has ended fails the write instead
+        std::string path = game.Dir() + "/../input.fifo";
+        if (mkfifo(path.c_str(), 0600) == 0) {
+            game.SetInputFile(path);
+            pid_ = game.Start(args);
+            fd_ = open(path.c_str(), O_WRONLY);
+            if (fd_ >= 0)
+                fcntl(fd_, F_SETPIPE_SZ, 1 << 20);   // input waits whenever the engine looks
+        }
+    }
+    ~ConsoleFifo() { Close(); }
+    bool Ok() const { return fd_ >= 0; }
+    pid_t Pid() const { return pid_; }
+    // Bytes of the text the engine took before its input closed.
+    size_t Send(const std::string &text)
+    {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(fd_, text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += (size_t)n;
+        }
+        return done;
+    }
+    void Close()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+// An endless line on standard input is read a bounded amount per pass of the
+// main loop and cut at the input line's length: memory does not grow with
+// it, the loop keeps running meanwhile, and the next line runs.
+TEST(Console, EndlessInputLineIsCutAndTheLoopGoesOn)
+{
+    const std::string chunk(1 << 20, 'a');
+    {
+        EngineGame game;
+        ConsoleFifo input(game, {"--headless", "--console", "--frames", "1000000"});
+        ASSERT_TRUE(input.Ok());
+        input.Send("log warning on\n");
+        input.Send(chunk);   // the engine is in its loop
+        input.Send(chunk);
+        long before = PeakKb(input.Pid());
+        for (int i = 2; i < 10; i++)   // ten megabytes in all
+            input.Send(chunk);
+        long after = PeakKb(input.Pid());
+        input.Send("\nquit\n");
+        input.Close();
+        EngineRun run = game.Wait(input.Pid());
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_GT(before, 0);
+        EXPECT_LT(after - before, 4096) << before << " KB after the first two megabytes";
+        std::vector<std::string> out = SplitLines(run.out);
+        EXPECT_GE(FindLine(out, "Quit command entered on console, shutting down"), 0);
+        // The first 255 characters ran as a line of their own.
+        int noSuch = FindLine(out, "No such command.");
+        EXPECT_GE(noSuch, 0);
+        EXPECT_EQ(FindLine(out, "No such command.", noSuch + 1), -1);
+        EXPECT_EQ(game.Lines("warning.log"),
+                  std::vector<std::string>{
+                      "wrn: ConsolePlatPoll: input line is longer than 255 characters - the rest is dropped"});
+    }
+    {
+        // While a line goes on and on, the run still ends after its frames.
+        EngineGame game;
+        ConsoleFifo input(game, {"--headless", "--console", "--frames", "20"});
+        ASSERT_TRUE(input.Ok());
+        size_t taken = 0;
+        for (int i = 0; i < 10 && taken == chunk.size() * i; i++)
+            taken += input.Send(chunk);
+        input.Close();
+        EngineRun run = game.Wait(input.Pid());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_LT(taken, chunk.size() * 10);
+        EXPECT_GE(FindLine(game.Lines("boot.log"), "SystemUnInit: Total frames was 20 "), 0);
+    }
+}
+
+// A NUL byte in a command file is data: the lines after it run, the line
+// holding it runs with a blank in its place, and the lines kept in
+// autoexec.cfg are written back with it.
+TEST(Autoexec, NulBytesAreReadRunAndKept)
+{
+    EngineGame game;
+    const std::string kept[] = {
+        std::string("// keys\0 for the game", 21),
+        "bind x toggleconsole",
+        std::string("\0bind y nextframe", 17),
+        std::string("bind z quit\0", 12),
+        "bind w bindlist",
+    };
+    std::string cfg;
+    for (const std::string &line : kept)
+        cfg += line + "\r\n";
+    game.Write("autoexec.cfg", cfg + "set framerate 20\r\n");
+    EngineRun run = RunConsole(game, "bindlist\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> out = SplitLines(run.out);
+    for (const char *binding : {"X                    toggleconsole", "Y                    nextframe",
+                                "Z                    quit", "W                    bindlist"})
+        EXPECT_GE(FindLine(out, binding), 0) << binding << "\n" << run.out;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "ms per frame is 50"), 0);
+    std::string saved = game.Read("autoexec.cfg");
+    EXPECT_EQ(saved.substr(0, cfg.size()), cfg);
+    EXPECT_NE(saved.find("set framerate 20\r\n"), std::string::npos);
+}
+
+// A value longer than a variable holds is cut, with one warning naming it.
+TEST(Autoexec, OverLongValueIsCutWithAWarning)
+{
+    EngineGame game;
+    const std::string value(400, 'v');
+    game.Write("autoexec.cfg", "log warning on\r\nset longword " + value + "\r\nset longquoted \"" + value +
+                                   "\"\r\n");
+    ASSERT_EQ(game.Run({"--headless", "--frames", "1"}).status, 0);
+    std::vector<std::string> warnings = game.Lines("warning.log");
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "wrn: CVarSet: longword - value longer than 255 characters, cut",
+                            "wrn: CVarSet: longquoted - value longer than 255 characters, cut"}));
+    std::vector<std::string> cfg = game.Lines("autoexec.cfg");
+    EXPECT_GE(FindLine(cfg, "set longword \"" + value.substr(0, 255) + "\""), 0);
+    EXPECT_GE(FindLine(cfg, "set longquoted \"" + value.substr(0, 255) + "\""), 0);
 }

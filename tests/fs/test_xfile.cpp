@@ -220,14 +220,16 @@ TEST_F(XFileTest, GetsEndsLinesAtEveryKindOfLineEnd)
     Put("lines.txt", std::string("a\r\nb\rc\n\rd"));
     Put("blank.txt", std::string("\n\n\r\rx"));
     Put("long.txt", std::string("abcde\n"));
+    Put("nul.txt", std::string("\0a\n\0", 4));
     struct Case {
         const char *name;
         int length;
-        const char *lines;   // each read between brackets, up to the first empty one
+        std::string lines;   // each read between brackets, up to the first empty one
     } cases[] = {
         {"lines.txt", 64, "[a\n][b\n][c\n][d]"},
         {"blank.txt", 64, "[\n][\n][\n][x]"},   // "\n\r" is one line end
         {"long.txt", 3, "[ab][cd][e\n]"},
+        {"nul.txt", 64, std::string("[\0a\n][\0]", 8)},   // the count, not the text, tells the end
     };
     // Memory images and streams (a query-only open keeps its stream) read alike.
     for (int flags : {(int)XFILE_FLAG_READ, XFILE_FLAG_READ | XFILE_FLAG_QUERY}) {
@@ -236,8 +238,8 @@ TEST_F(XFileTest, GetsEndsLinesAtEveryKindOfLineEnd)
             ASSERT_EQ(XFileOpen(&file, c.name, flags), XFILE_STATUS_OK);
             std::string lines;
             char buffer[64];
-            for (int i = 0; i < 10 && XFileGets(file, buffer, c.length) > 0; i++)
-                lines += std::string("[") + buffer + "]";
+            for (int i = 0, n; i < 10 && (n = XFileGets(file, buffer, c.length)) > 0; i++)
+                lines += "[" + std::string(buffer, (size_t)n) + "]";
             EXPECT_EQ(lines, c.lines) << c.name << " flags " << flags;
             EXPECT_STREQ(buffer, "");
             XFileClose(&file);

@@ -151,11 +151,11 @@ TEST_F(ImageFileTest, DamagedPcxIsReadWithinItsBounds)
 {
     Screen(2);
     Bytes palette = Palette({0, 0x102030});
-    // A run longer than its line stops at the end of the line.
+    // A run past the last scanline stops there, with the bytes after it.
     Bytes longRun = PcxFile(8, 1, 4, 2, 4, {}, palette);
-    longRun.insert(longRun.begin() + 128, {0xCA, 5, 1, 2, 3, 4});
+    longRun.insert(longRun.begin() + 128, {0xC7, 5, 0xC3, 6, 7});
     Put("run.pcx", longRun);
-    EXPECT_EQ(Pixels(Read("run.pcx").imSurface), std::vector<uint32_t>({5, 5, 5, 5, 1, 2, 3, 4}));
+    EXPECT_EQ(Pixels(Read("run.pcx").imSurface), std::vector<uint32_t>({5, 5, 5, 5, 5, 5, 5, 6}));
 
     // Coded data that ends early leaves the rest of the picture 0.
     Put("short.pcx", PcxFile(8, 1, 4, 3, 4, {{7, 7, 7, 7}}, palette));
@@ -240,9 +240,9 @@ TEST_F(ImageFileTest, BmpRle8FromTheBottomRowUp)
     LogChannelSwitch("debug", 1);
     std::vector<uint32_t> palette = {0x000000, 0x112233, 0x445566};
     Bytes code = {
-        0x06, 0x01, 0x00, 0x00,                     // bottom row: a run cut to the row
+        0x04, 0x01, 0x00, 0x00,                     // bottom row, end of line
         0x00, 0x03, 0x02, 0x01, 0x02, 0x07,         // literal of 3, padding byte not zero
-        0x01, 0x01, 0x00, 0x00,                     // one more pixel, end of line
+        0x01, 0x01,                                 // one more pixel fills the row: no marker
         0x02, 0x02, 0x00, 0x00,                     // top row: two pixels, early end of line
         0x00, 0x01,                                 // end of bitmap
     };
@@ -253,28 +253,63 @@ TEST_F(ImageFileTest, BmpRle8FromTheBottomRowUp)
     EXPECT_EQ(Pixels(s), std::vector<uint32_t>({2, 2, 0, 0, 2, 1, 2, 1, 1, 1, 1, 1}));
     EXPECT_EQ(Entry(s->vsPalette, 2), 0x445566u);
     EXPECT_EQ(s->vsPalette16[1], VideoColorToPixel(0x112233));
-    EXPECT_NE(ErrorLog().find("ImageBMPRead: EOLN marker not at end of line, corrupt file or something"),
-              std::string::npos);
+    std::string errors = ErrorLog();
+    const std::string eoln = "ImageBMPRead: EOLN marker not at end of line, corrupt file or something";
+    ASSERT_NE(errors.find(eoln), std::string::npos);
+    EXPECT_EQ(errors.find(eoln, errors.find(eoln) + 1), std::string::npos);   // only the top row's
     EXPECT_NE(LogFile("debug.log").find(
                   "ImageBMPRead: Single pixel grouping has non-zero alignment byte"),
               std::string::npos);
-    EXPECT_EQ(ErrorLog().find("too much pixel data"), std::string::npos);
+    EXPECT_EQ(errors.find("too much pixel data"), std::string::npos);
     LogChannelSwitch("debug", 0);
 
-    // Bytes after the last row are reported; a literal past the end of the
-    // file takes only what is there.
+    // Bytes after the last row are reported.
     Bytes extra = code;
     extra.insert(extra.end(), {9, 9, 9});
     Put("x.bmp", BmpRle8(4, 3, palette, extra));
     Read("x.bmp");
     EXPECT_NE(ErrorLog().find("ImageBMPRead: Error too much pixel data (5 bytes left unread)"),
               std::string::npos);
-    Put("y.bmp", BmpRle8(4, 1, palette, {0x00, 0x04, 0x01, 0x02}));
-    EXPECT_EQ(Pixels(Read("y.bmp").imSurface), std::vector<uint32_t>({1, 2, 0, 0}));
+}
 
-    Put("delta.bmp", BmpRle8(4, 1, palette, {0x00, 0x02, 0x01, 0x01}));
-    EXPECT_EXIT(Read("delta.bmp"), ::testing::ExitedWithCode(314 & 0xFF),
-                "ImageBMPRead: Betting this never gets used in practice");
+// Runs, literals and deltas on pictures of 4 pixels a row; the pixels are
+// listed top row first, rows are coded bottom row first.
+TEST_F(ImageFileTest, BmpRle8RowsWithAndWithoutMarkersAndDeltas)
+{
+    Screen(2);
+    std::vector<uint32_t> palette = {0x000000, 0x112233, 0x445566, 0x778899};
+    struct {
+        const char *what;
+        int height;
+        Bytes code;
+        std::vector<uint32_t> pixels;
+    } cases[] = {
+        {"a marker after every row", 2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}, {2, 2, 2, 2, 1, 1, 1, 1}},
+        {"no markers", 2, {4, 1, 4, 2, 0, 1}, {2, 2, 2, 2, 1, 1, 1, 1}},
+        {"no markers, no end of bitmap", 3, {4, 1, 2, 2, 2, 3, 4, 1}, {1, 1, 1, 1, 2, 2, 3, 3, 1, 1, 1, 1}},
+        {"markers on some rows", 3, {4, 1, 4, 2, 0, 0, 4, 3, 0, 0}, {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1}},
+        {"a run across a row end", 2, {6, 1, 2, 2}, {1, 1, 2, 2, 1, 1, 1, 1}},
+        {"a literal across a row end", 2, {0, 6, 1, 2, 3, 1, 2, 3, 2, 2}, {2, 3, 2, 2, 1, 2, 3, 1}},
+        {"a delta right and up", 3, {1, 1, 0, 2, 2, 1, 1, 2, 0, 0, 0, 1},
+         {0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0}},
+        {"a delta from a full row", 2, {4, 1, 0, 2, 1, 0, 1, 3}, {0, 3, 0, 0, 1, 1, 1, 1}},
+        {"a delta along the row", 1, {1, 1, 0, 2, 2, 0, 1, 2}, {1, 0, 0, 2}},
+        // Damaged: nothing lands outside the picture.
+        {"a run past the top row", 1, {9, 1, 3, 2}, {1, 1, 1, 1}},
+        {"a delta past the right edge", 2, {0, 2, 9, 0, 2, 3}, {3, 3, 0, 0, 0, 0, 0, 0}},
+        {"a delta past the top row", 2, {1, 1, 0, 2, 0, 7, 3, 3}, {0, 0, 0, 0, 1, 0, 0, 0}},
+        {"a delta cut short", 1, {1, 1, 0, 2, 1}, {1, 0, 0, 0}},
+        {"a literal past the end of the file", 1, {0, 4, 1, 2}, {1, 2, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Put("c.bmp", BmpRle8(4, c.height, palette, c.code));
+        Image image = Read("c.bmp");
+        EXPECT_EQ(Pixels(image.imSurface), c.pixels);
+        VideoFree(image.imSurface);
+    }
+    // A full row followed by a marker is a whole row, not an early end.
+    EXPECT_EQ(ErrorLog().find("EOLN marker"), std::string::npos);
 }
 
 TEST_F(ImageFileTest, BmpHeadersThatDoNotFitAreRefused)
