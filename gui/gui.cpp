@@ -871,11 +871,14 @@ static int GuiSkipWS(XFile *file, int *at)
 static void GuiReadChild(Res *owner, const char *property, ResID parentID, const char *parentName, XFile *file,
                          int flags)
 {
+    // A name may load a whole layer first, with lists of its own: the link
+    // of this list is still to be set when they are done.
+    auto outer = guiListLink;
     guiCurrentParentID = parentID;
     guiListLink.owner = owner->rID;
     guiListLink.property = property;
     ResPropReadResID(owner, property, file, flags | RES_LOAD_PROPS_FOLLOW, parentName);
-    guiListLink.owner = -1;
+    guiListLink = outer;
     guiCurrentParentID = -1;
 }
 
@@ -982,7 +985,8 @@ int GuiWriteChildProp(Res *r, ResPropDesc *desc, XFile *file, int arg)
     XFileIndent(file, 2);
     for (bool first = true; child; child = GuiByID(child->gNextID), first = false) {
         if (!guiWritten.insert(child->gRes.rID).second) {
-            LogPrintf(LOG_WARNING, "GuiWriteChildProp: the child list of '%s' comes back to '%s'; written up to there\n",
+            LogPrintf(LOG_WARNING,
+                      "GuiWriteChildProp: the child list of '%s' comes back to '%s'; written up to there\n",
                       ResNameOf(r), ResNameOf(&child->gRes));
             break;
         }

@@ -160,7 +160,8 @@ TEST(GuiGame, ChildListsThatComeBackIntoTheTreeEndTheProgram)
     } cases[] = {
         {"GuiAnimation(\"a\") { ChildID = { \"title.gl\"; }; }",
          "err: GuiReadChildProp: nextID invalid, gui tree is screwed up!"},
-        {"GuiAnimation(\"a\") {}, \"title.gl\";", "err: GuiReadChildProp: nextID invalid, gui tree has lost its marbles"},
+        {"GuiAnimation(\"a\") {}, \"title.gl\";",
+         "err: GuiReadChildProp: nextID invalid, gui tree has lost its marbles"},
     };
     for (const auto &c : cases) {
         EngineGame game;
@@ -186,7 +187,8 @@ TEST(GuiGame, LinkSetsIntoACircleAreRefusedFromScriptsAndTheConsole)
                            "    c = SELF;\n"
                            "    LogStr(LOG_BOOT, \"set %d\\n\", ResPropSetResID(c, \"NextID\", c));\n"
                            "    LogStr(LOG_BOOT, \"set %d\\n\", ResPropSetResID(GuiParent(c), \"ParentID\", c));\n"
-                           "    LogStr(LOG_BOOT, \"set %d\\n\", ResPropSetResID(GuiNext(c), \"ChildID\", GuiParent(c)));\n"
+                           "    LogStr(LOG_BOOT, \"set %d\\n\",\n"
+                           "           ResPropSetResID(GuiNext(c), \"ChildID\", GuiParent(c)));\n"
                            "}\n}\n");
     EngineRun run = RunGame(game,
                             "1 command resloadas GuiLayer title.gl title.gl.p\n"
