@@ -86,39 +86,47 @@ TEST_F(GuiTest, EmptyChildListsStayEmpty)
     EXPECT_EQ(Take(), Events{});
 }
 
-TEST_F(GuiTest, ChildListSyntaxErrorsAreFatal)
+// Blocks read into a new node "owner", each of which ends the program with
+// its message.
+struct FatalBlock {
+    const char *block;
+    const char *message;
+};
+
+class GuiChildListTest : public GuiTest {
+protected:
+    static void ExpectFatal(const std::vector<FatalBlock> &cases)
+    {
+        for (const FatalBlock &c : cases) {
+            std::filesystem::remove("error.log");
+            Put("block.p", c.block);
+            EXPECT_EXIT(LoadGui("owner", "block.p"), fatal, "") << c.block;
+            EXPECT_EQ(ErrorLog(), std::string("err: ") + c.message + "\n") << c.block;
+        }
+    }
+};
+
+TEST_F(GuiChildListTest, ChildListSyntaxErrorsAreFatal)
 {
-    struct Case {
-        const char *block;
-        const char *message;
-    };
-    const Case cases[] = {
+    ExpectFatal({
         {"{ ChildID = Gui {}; }", "GuiLoadChildProp: block.p:1 - ChildID property must start with a '{'"},
         {"{ ChildID = { Gui {} Gui {} }; }", "GuiLoadChildProp: block.p:1 - ChildID property must end with a '}'"},
         {"{ ChildID = { Gui {}, Gui {} } }", "GuiLoadChildProp: block.p:1 - property must end with a ';'"},
         {"{ ChildID = { -1; }; }", "GuiReadChildProp: childID failed to load, should never happen!"},
         {"{ ChildID = { Gui {}, -1; }; }", "GuiReadChildProp: nextID failed to load, should never happen!"},
-    };
-    for (const Case &c : cases) {
-        std::filesystem::remove("error.log");
-        Put("block.p", c.block);
-        EXPECT_EXIT(LoadGui("owner", "block.p"), fatal, "") << c.block;
-        EXPECT_EQ(ErrorLog(), std::string("err: ") + c.message + "\n") << c.block;
-    }
+    });
 }
 
 // A list that names a node already in the tree (the node itself, one of its
 // ancestors, a sibling read before, a top-level node, another parent's child)
 // would make the tree run in a circle: the reader stops the program instead.
-TEST_F(GuiTest, ChildListsNamingANodeAlreadyInTheTreeAreFatal)
+TEST_F(GuiChildListTest, ChildListsNamingANodeAlreadyInTheTreeAreFatal)
 {
     const char *first = "GuiReadChildProp: nextID invalid, gui tree is screwed up!";
     const char *later = "GuiReadChildProp: nextID invalid, gui tree has lost its marbles";
-    struct Case {
-        const char *block;
-        const char *message;
-    };
-    const Case cases[] = {
+    Node("top");
+    Node("other/x", Node("other"));
+    ExpectFatal({
         {"{ ChildID = { \"owner\"; }; }", first},
         {"{ ChildID = { Gui(\"a\") { ChildID = { \"owner\"; }; }; }; }", first},
         {"{ ChildID = { Gui(\"a\") { ChildID = { Gui(\"b\") { ChildID = { \"owner\"; }; }; }; }; }; }", first},
@@ -128,15 +136,7 @@ TEST_F(GuiTest, ChildListsNamingANodeAlreadyInTheTreeAreFatal)
         {"{ ChildID = { Gui(\"a\") {}, Gui(\"b\") {}, \"owner/a\"; }; }", later},
         {"{ ChildID = { Gui {}, \"other/x\"; }; }", later},
         {"{ ChildID = { Gui(\"a\") { ChildID = { Gui {}, \"owner\"; }; }; }; }", later},
-    };
-    Node("top");
-    Node("other/x", Node("other"));
-    for (const Case &c : cases) {
-        std::filesystem::remove("error.log");
-        Put("block.p", c.block);
-        EXPECT_EXIT(LoadGui("owner", "block.p"), fatal, "") << c.block;
-        EXPECT_EQ(ErrorLog(), std::string("err: ") + c.message + "\n") << c.block;
-    }
+    });
 }
 
 // Links set in a circle by hand (as nothing in the engine sets them): the

@@ -300,7 +300,7 @@ TEST_F(GuiTest, LinkSetsThatWouldCloseACircleAreRefused)
     Node("b", top);
     Node("c", top);
     Make("n");
-    Res *plain = ResCreateWithPropFileByTypeID(ResBaseType(), 0, "plain", nullptr);
+    ResCreateWithPropFileByTypeID(ResBaseType(), 0, "plain", nullptr);
     struct Case {
         const char *node, *property, *value;
         bool refused;
@@ -346,7 +346,6 @@ TEST_F(GuiTest, LinkSetsThatWouldCloseACircleAreRefused)
     // Taking links away is never refused.
     EXPECT_EQ(ResPropSetResID(&a->gRes, "ChildID", -1, 0), 1);
     EXPECT_EQ(a->gChildID, -1);
-    (void)plain;
 }
 
 // Links put in a circle behind the property checks' back: every walk, the
