@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "console/bind.h"
 #include "console/command.h"
@@ -373,13 +374,15 @@ static void CmdGuiDirLine(Gui *node, int depth)
 }
 
 // The node and its following siblings, each followed by its children when
-// recursive. Nothing here runs a script, so the walk may hold records.
-static void CmdGuiDirList(Gui *node, int depth, bool recursive)
+// recursive. Nothing here runs a script, so the walk may hold records. A node
+// is listed once: links that come back to a listed one run in a circle, and
+// the list ends there.
+static void CmdGuiDirList(Gui *node, int depth, bool recursive, std::unordered_set<ResID> *listed)
 {
-    for (; node; node = GuiByID(node->gNextID)) {
+    for (; node && listed->insert(node->gRes.rID).second; node = GuiByID(node->gNextID)) {
         CmdGuiDirLine(node, depth);
         if (recursive)
-            CmdGuiDirList(GuiByID(node->gChildID), depth + 1, true);
+            CmdGuiDirList(GuiByID(node->gChildID), depth + 1, true, listed);
     }
 }
 
@@ -404,7 +407,8 @@ static void CmdGuiDir(Command *cmd, const char *args)
         ConsolePrintf("Gui_Dir: .\n");
         start = GuiByID(guiRootID);
     }
-    CmdGuiDirList(start, 0, strcasecmp(rest, "/s") == 0);
+    std::unordered_set<ResID> listed;
+    CmdGuiDirList(start, 0, strcasecmp(rest, "/s") == 0, &listed);
 }
 
 static void CmdResSaveAs(Command *cmd, const char *args)

@@ -262,7 +262,9 @@ void AnimationPlayerAnimate(AnimationPlayer *player)
         if (player->apLoop) {
             player->apCurrentFrame = AnimationWrap(f + 1, n);
         } else if (f + 1 >= n - 1) {
-            player->apCurrentFrame = n - 1; // the run stops on the last frame
+            // The run stops on the last frame; a frame already past it stays
+            // as it is (and shows nothing).
+            player->apCurrentFrame = f + 1 >= n ? f : f + 1;
             ended = true;
         } else {
             player->apCurrentFrame = f + 1;
@@ -271,7 +273,8 @@ void AnimationPlayerAnimate(AnimationPlayer *player)
         if (player->apLoop) {
             player->apCurrentFrame = f - 1 < 0 ? n - 1 : AnimationWrap(f - 1, n);
         } else if (f - 1 <= 0) {
-            player->apCurrentFrame = 0; // the run stops on the first frame
+            // Likewise on the first frame, or before it.
+            player->apCurrentFrame = f - 1 < 0 ? f : f - 1;
             ended = true;
         } else {
             player->apCurrentFrame = f - 1;

@@ -6,6 +6,11 @@
 // mouse clicks, hiding) and may create or release resources. Across such a
 // call this module keeps identifiers, never record pointers, and looks the
 // nodes up again afterwards: a released node is simply no longer found.
+//
+// The links are identifiers that scripts and the console may set one by one.
+// A set or a child list that would make them run in a circle is refused, and
+// every walk here still stops on a circle it meets (GuiChain for a single
+// kind of link, the walk guard for whole-tree walks).
 #include "gui/gui.h"
 
 #include <strings.h>
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "console/cvar.h"
 #include "core/log.h"
@@ -33,6 +39,8 @@ ResID guiCurrentParentID = -1;
 ResID *(*guiLayerFocusProc)(Gui *node);
 
 static int guiTypeID = -1;
+static int guiNodeCount;       // GUI nodes in existence: the most a walk of the tree visits
+static bool guiCircleReported; // a walk has met a circle of links (said once)
 
 const ResPropConst guiHorizontalAlignConsts[] = {
     {"LEFTOF", GUI_ALIGN_LEFTOF}, {"LEFT", GUI_ALIGN_LEFT},       {"CENTER", GUI_ALIGN_CENTER},
@@ -47,6 +55,10 @@ static const ResPropConst guiAutoSizeConsts[] = {{"NO", GUI_AUTOSIZE_NONE},     
 #define GUI_INT_PROP(name, field, type, def, flags)                                                             \
     {.pdName = name, .pdOffset = offsetof(Gui, field), .pdSize = sizeof(int), .pdType = type, .pdDefault = def, \
      .pdFlags = flags}
+// A tree link: read from the field, set through the circle check.
+#define GUI_LINK_PROP(name, field)                                                                          \
+    {.pdName = name, .pdOffset = offsetof(Gui, field), .pdSize = sizeof(ResID), .pdSetProc = GuiLinkSet, \
+     .pdType = RESPROP_TYPE_RESID, .pdDefault = -1, .pdFlags = RESPROP_FLAG_DERIVED}
 
 static ResPropDesc guiProps[] = {
     GUI_INT_PROP("LastAnimatedFrame", gLastAnimatedFrame, RESPROP_TYPE_INT, 0, RESPROP_FLAG_DERIVED),
@@ -59,9 +71,9 @@ static ResPropDesc guiProps[] = {
     GUI_INT_PROP("Height", gHeight, RESPROP_TYPE_INT, 0, RESPROP_FLAG_STREAM),
     GUI_INT_PROP("Disabled", gDisabled, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
     GUI_INT_PROP("ActiveWhileHidden", gActiveWhileHidden, RESPROP_TYPE_BOOL, 0, RESPROP_FLAG_STREAM),
-    GUI_INT_PROP("ParentID", gParentID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_DERIVED),
-    GUI_INT_PROP("NextID", gNextID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_DERIVED),
-    GUI_INT_PROP("PrevID", gPrevID, RESPROP_TYPE_RESID, -1, RESPROP_FLAG_DERIVED),
+    GUI_LINK_PROP("ParentID", gParentID),
+    GUI_LINK_PROP("NextID", gNextID),
+    GUI_LINK_PROP("PrevID", gPrevID),
     {.pdName = "Hidden",
      .pdGetProc = GuiHiddenGet,
      .pdSetProc = GuiHiddenSet,
@@ -78,6 +90,7 @@ static ResPropDesc guiProps[] = {
     {.pdName = "ChildID",
      .pdOffset = offsetof(Gui, gChildID),
      .pdSize = sizeof(ResID),
+     .pdSetProc = GuiLinkSet,
      .pdReadProc = GuiLoadChildProp,
      .pdWriteProc = GuiWriteChildProp,
      .pdType = RESPROP_TYPE_RESID,
@@ -130,6 +143,8 @@ static void GuiTypeUnInit()
     guiTypeID = -1;
     guiRootID = guiFocusLayerID = guiHoverID = guiCurrentParentID = -1;
     guiMouseDown = guiMouseUpPending = 0;
+    guiNodeCount = 0;
+    guiCircleReported = false;
 }
 
 int GuiTypeID()
@@ -171,6 +186,7 @@ void GuiInitProc(Res *r, int flags)
     node->gAutoSize = GUI_AUTOSIZE_BOTH;
     node->gPauseOnEdit = 1;
     CVarCreateInt("guiInputEnabled", 1, 0);
+    guiNodeCount++;
 }
 
 void GuiFreeProc(Res *r)
@@ -188,6 +204,34 @@ void GuiFreeProc(Res *r)
             }
     }
     GuiUnlink(node);
+    guiNodeCount--;
+}
+
+// ---- following links ----
+
+GuiChain GuiChainStart(Gui *node, ResID Gui::*link)
+{
+    return {link, node, 0, 1, 0};
+}
+
+// The mark stays put for a span of steps, then jumps to the present node and
+// the span doubles: a chain that runs in a circle meets the mark within
+// about twice the circle's length.
+Gui *GuiChainNext(GuiChain *chain, Gui *node)
+{
+    Gui *next = node ? GuiByID(node->*chain->gcLink) : nullptr;
+    if (!next)
+        return nullptr;
+    if (next == chain->gcMark) {
+        chain->gcCircle = 1;
+        return nullptr;
+    }
+    if (++chain->gcSteps == chain->gcSpan) {
+        chain->gcMark = next;
+        chain->gcSpan *= 2;
+        chain->gcSteps = 0;
+    }
+    return next;
 }
 
 // ---- state of a node ----
@@ -195,7 +239,8 @@ void GuiFreeProc(Res *r)
 // Whether the node or one of its ancestors has the flag set.
 static bool GuiChainHas(Gui *node, int Gui::*flag)
 {
-    for (; node; node = GuiByID(node->gParentID))
+    GuiChain up = GuiChainStart(node, &Gui::gParentID);
+    for (; node; node = GuiChainNext(&up, node))
         if (node->*flag)
             return true;
     return false;
@@ -228,7 +273,8 @@ static int GuiAnimateQuery(Gui *node)
 static void GuiPosition(Gui *node)
 {
     int x = 0, y = 0;
-    for (Gui *n = node; n; n = GuiByID(n->gParentID)) {
+    GuiChain up = GuiChainStart(node, &Gui::gParentID);
+    for (Gui *n = node; n; n = GuiChainNext(&up, n)) {
         x += n->gX;
         y += n->gY;
     }
@@ -347,7 +393,8 @@ static Gui *GuiWalkNext(Gui *node, int answer, ResID startID, ResID rememberedNe
         return nullptr;
     if (Gui *next = GuiSiblingAfter(node, rememberedNextID))
         return next;
-    for (Gui *up = GuiByID(node->gParentID); up; up = GuiByID(up->gParentID)) {
+    GuiChain chain = GuiChainStart(node, &Gui::gParentID);
+    for (Gui *up = GuiChainNext(&chain, node); up; up = GuiChainNext(&chain, up)) {
         if (up->gRes.rID == startID)
             return nullptr;
         if (up->gNextID >= 0)
@@ -356,14 +403,35 @@ static Gui *GuiWalkNext(Gui *node, int answer, ResID startID, ResID rememberedNe
     return nullptr;
 }
 
+// A walk over the tree as it stands visits each node once at most. One that
+// has made more visits than there are nodes has come round a circle of links
+// (or had its tree moved under it by handlers): from then on it remembers the
+// nodes, and ends at the first one it meets again.
+struct GuiWalkGuard {
+    int visits;
+    std::unordered_set<ResID> seen;
+};
+
+static bool GuiWalkGuardStops(GuiWalkGuard *guard, Gui *node, const char *walk)
+{
+    if (++guard->visits <= guiNodeCount || guard->seen.insert(node->gRes.rID).second)
+        return false;
+    if (!guiCircleReported)
+        LogPrintf(LOG_ERROR, "%s: the gui tree runs in a circle at '%s'; the walk stops there\n", walk,
+                  ResNameOf(&node->gRes));
+    guiCircleReported = true;
+    return true;
+}
+
 int GuiBroadcast(Gui *start, int code, intptr_t arg)
 {
     if (!start)
         return 0;
     ResID startID = start->gRes.rID;
+    GuiWalkGuard guard = {};
     // The release of the current node clears the cell and ends the walk.
     void **cell = ResIteratorAlloc();
-    for (Gui *node = start; node;) {
+    for (Gui *node = start; node && !GuiWalkGuardStops(&guard, node, "GuiBroadcast");) {
         *cell = node;
         ResID nextID = node->gNextID;
         int answer = GuiVisit(node, code, arg, cell);
@@ -379,9 +447,10 @@ int GuiBroadcast(Gui *start, int code, intptr_t arg)
 // before its walk.
 static void GuiBroadcastTop(int code, intptr_t arg)
 {
+    GuiWalkGuard guard = {};
     for (ResID id = guiRootID; id >= 0;) {
         Gui *node = GuiByID(id);
-        if (!node)
+        if (!node || GuiWalkGuardStops(&guard, node, "GuiBroadcastTop"))
             return;
         ResID nextID = node->gNextID;
         GuiBroadcast(node, code, arg);
@@ -446,32 +515,30 @@ int GuiInput(InputEvent *event)
         }
     }
     GuiBroadcastTop(GUI_EVENT_INPUT, arg);
-    if (event->ieDevice != INPUT_DEVICE_MOUSE || event->ieCode != INPUT_CODE_MOUSE_MOVE)
+    if (event->ieDevice != INPUT_DEVICE_MOUSE)
         return 0;
-    // While the button is held the pressed node keeps the pointer.
-    if (!guiMouseDown)
-        GuiHoverUpdate(event);
-    GuiSendID(guiHoverID, GUI_EVENT_MOUSE_MOVE, arg);
+    if (event->ieCode == INPUT_CODE_MOUSE_MOVE) {
+        // While the button is held the pressed node keeps the pointer.
+        if (!guiMouseDown)
+            GuiHoverUpdate(event);
+        GuiSendID(guiHoverID, GUI_EVENT_MOUSE_MOVE, arg);
+    }
+    // Every mouse event routed here is the GUI's: the handlers below it
+    // (key bindings) do not see it.
     return 1;
 }
 
 // ---- the tree ----
 
-// The last sibling from first on; a link that leads nowhere ends the walk,
-// or the program when brokenMessage is given.
 // The last node of a sibling list. A link that leads nowhere, or a list that
-// runs in a circle (a node read twice can end up linked to itself), is a
-// broken tree: fatal with the message, else null.
+// runs in a circle, is a broken tree: fatal with the message, else null.
 static Gui *GuiLastSibling(Gui *first, const char *brokenMessage)
 {
     Gui *last = first;
-    Gui *slow = first;   // moves at half speed: meeting it means a circle
-    int steps = 0;
+    GuiChain chain = GuiChainStart(first, &Gui::gNextID);
     while (last->gNextID >= 0) {
-        Gui *next = GuiByID(last->gNextID);
-        if (next && (++steps & 1) == 0)
-            slow = GuiByID(slow->gNextID);
-        if (!next || next == slow) {
+        Gui *next = GuiChainNext(&chain, last);
+        if (!next) {
             if (brokenMessage)
                 ResFatal("%s", brokenMessage);
             LogPrintf(LOG_ERROR, "GuiLastSibling: the sibling list of '%s' is broken\n", ResNameOf(&first->gRes));
@@ -519,9 +586,85 @@ void GuiUnlink(Gui *node)
 
 int GuiIsDescendant(Gui *node, Gui *ancestor)
 {
-    for (; node && ancestor; node = GuiByID(node->gParentID))
+    GuiChain up = GuiChainStart(node, &Gui::gParentID);
+    for (; node && ancestor; node = GuiChainNext(&up, node))
         if (node == ancestor)
             return 1;
+    return 0;
+}
+
+// ---- circles of links ----
+
+// Whether the chain along link from node comes round to a node it has passed.
+static bool GuiChainLoops(Gui *node, ResID Gui::*link)
+{
+    GuiChain chain = GuiChainStart(node, link);
+    while (node)
+        node = GuiChainNext(&chain, node);
+    return chain.gcCircle;
+}
+
+// Whether a walk from start into every subtree comes back to a node it has
+// visited (over links that stand still, it then goes round for ever).
+static bool GuiWalkLoops(Gui *start)
+{
+    std::unordered_set<ResID> seen;
+    ResID startID = start->gRes.rID;
+    for (Gui *node = start; node; node = GuiWalkNext(node, 0, startID, node->gNextID))
+        if (!seen.insert(node->gRes.rID).second)
+            return true;
+    return false;
+}
+
+// Whether the links around node run in a circle: its parent chain, its
+// sibling chain either way, or a walk that meets it (from node itself, from
+// the top of its parent chain, from each top-level node).
+static bool GuiLinksLoop(Gui *node)
+{
+    for (ResID Gui::*link : {&Gui::gParentID, &Gui::gNextID, &Gui::gPrevID})
+        if (GuiChainLoops(node, link))
+            return true;
+    Gui *top = node;
+    GuiChain up = GuiChainStart(node, &Gui::gParentID);
+    for (Gui *n = node; n; n = GuiChainNext(&up, n))
+        top = n;
+    if (GuiWalkLoops(node) || GuiWalkLoops(top))
+        return true;
+    Gui *first = GuiByID(guiRootID);
+    GuiChain along = GuiChainStart(first, &Gui::gNextID);
+    for (Gui *n = first; n; n = GuiChainNext(&along, n))
+        if (GuiWalkLoops(n))
+            return true;
+    return along.gcCircle;
+}
+
+// The link the "ChildID" reader is setting through the property: it checks
+// the child itself once it is read, with its own messages.
+static struct {
+    ResID owner = -1;
+    const char *property;
+} guiListLink;
+
+int GuiLinkSet(Res *r, const char *name, void *value, int kind, int fromScript)
+{
+    ResPropDesc *d = ResPropFind(r, name);
+    if (!d || kind == RESPROP_SET_COPY_STR || kind == RESPROP_SET_RESSTR)
+        return 0;
+    ResID *field = (ResID *)((char *)r + d->pdOffset);
+    ResID old = *field, id = *(ResID *)value;
+    if (guiListLink.owner == r->rID && strcmp(guiListLink.property, name) == 0) {
+        guiListLink.owner = -1;
+        *field = id;
+        return 1;
+    }
+    Gui *target = GuiByID(id);
+    *field = id;
+    // Taking a link away, or pointing it at what is no node, closes no circle.
+    if (id == old || !target || !(GuiLinksLoop((Gui *)r) || GuiLinksLoop(target)))
+        return 1;
+    *field = old;
+    LogPrintf(LOG_ERROR, "GuiLinkSet: %s of '%s' cannot be '%s': the gui tree would run in a circle\n", name,
+              ResNameOf(r), ResNameOf(&target->gRes));
     return 0;
 }
 
@@ -536,7 +679,8 @@ void GuiSetFocus(Gui *node)
 {
     if (!node)
         return;
-    for (Gui *n = node; n; n = GuiByID(n->gParentID)) {
+    GuiChain up = GuiChainStart(node, &Gui::gParentID);
+    for (Gui *n = node; n; n = GuiChainNext(&up, n)) {
         if (ResID *focus = GuiLayerFocus(n)) {
             *focus = node->gRes.rID;
             guiFocusLayerID = n->gRes.rID;
@@ -668,10 +812,12 @@ Gui *GuiBackward(Gui *node)
     return GuiSwapSiblings(node, prev) ? prev : nullptr;
 }
 
-// Repeats a one-place move until it moves no more, or has passed other.
+// Repeats a one-place move until it moves no more, or has passed other; a
+// sibling list longer than there are nodes runs in a circle and ends it too.
 static void GuiMoveUntilPast(Gui *node, Gui *(*move)(Gui *node), Gui *other)
 {
-    for (Gui *passed = move(node); passed && passed != other; passed = move(node)) {
+    int moves = 0;
+    for (Gui *passed = move(node); passed && passed != other && ++moves < guiNodeCount; passed = move(node)) {
     }
 }
 
@@ -725,9 +871,26 @@ static int GuiSkipWS(XFile *file, int *at)
 static void GuiReadChild(Res *owner, const char *property, ResID parentID, const char *parentName, XFile *file,
                          int flags)
 {
+    // A name may load a whole layer first, with lists of its own: the link
+    // of this list is still to be set when they are done.
+    auto outer = guiListLink;
     guiCurrentParentID = parentID;
+    guiListLink.owner = owner->rID;
+    guiListLink.property = property;
     ResPropReadResID(owner, property, file, flags | RES_LOAD_PROPS_FOLLOW, parentName);
+    guiListLink = outer;
     guiCurrentParentID = -1;
+}
+
+// Whether a child just read for parent's list is a node already in the tree:
+// the parent itself or one of its ancestors, a node in a sibling list (the
+// top-level one, the parent's own) or one with another parent. Linking it
+// would make the tree run in a circle.
+static bool GuiChildInTree(Gui *child, Gui *parent)
+{
+    ResID id = child->gRes.rID;
+    return GuiIsDescendant(parent, child) || child->gPrevID >= 0 || child->gNextID >= 0 || guiRootID == id ||
+           (child->gParentID >= 0 && child->gParentID != parent->gRes.rID);
 }
 
 int GuiLoadChildProp(Res *r, const char *name, XFile *file, int flags)
@@ -743,12 +906,17 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, int flags)
     if (c != '}') {
         // Loading a child runs its handlers: records are looked up again after.
         XFileSeek(file, at, SEEK_SET);
+        // Read again (the same file loaded twice), the list may name the
+        // child it starts with already.
+        ResID oldFirstID = ((Gui *)r)->gChildID;
         GuiReadChild(r, "ChildID", parentID, parentName, file, flags);
         c = GuiSkipWS(file, &at);
         Gui *parent = GuiByID(parentID);
         Gui *child = parent ? GuiByID(parent->gChildID) : nullptr;
         if (!child)
             ResFatal("GuiReadChildProp: childID failed to load, should never happen!\n");
+        if (child->gRes.rID != oldFirstID && GuiChildInTree(child, parent))
+            ResFatal("GuiReadChildProp: nextID invalid, gui tree is screwed up!\n");
         child->gParentID = parentID;
         ResID childID = child->gRes.rID;
         GuiSend(child, GUI_EVENT_CREATE, 0);
@@ -765,6 +933,9 @@ int GuiLoadChildProp(Res *r, const char *name, XFile *file, int flags)
             Gui *added = last ? GuiByID(last->gNextID) : nullptr;
             if (!added)
                 ResFatal("GuiReadChildProp: nextID failed to load, should never happen!\n");
+            Gui *parent = GuiByID(parentID);
+            if (!parent || added->gRes.rID == parent->gChildID || GuiChildInTree(added, parent))
+                ResFatal("GuiReadChildProp: nextID invalid, gui tree has lost its marbles\n");
             added->gPrevID = lastID;
             added->gParentID = parentID;
             lastID = GuiLastSibling(added, "GuiReadChildProp: nextID invalid, gui tree has lost its marbles\n")
@@ -793,6 +964,13 @@ static const char *GuiShortName(const char *parentName, const char *childName)
     return childName;
 }
 
+// The nodes whose blocks the outermost list being written has written or is
+// writing. As the resource-id writer does for a block being written, a list
+// never writes one of them again: a list that comes back to one runs in a
+// circle, and ends there.
+static std::unordered_set<ResID> guiWritten;
+static int guiWriteDepth;
+
 int GuiWriteChildProp(Res *r, ResPropDesc *desc, XFile *file, int arg)
 {
     Gui *child = GuiByID(((Gui *)r)->gChildID);
@@ -800,9 +978,18 @@ int GuiWriteChildProp(Res *r, ResPropDesc *desc, XFile *file, int arg)
         XFilePrintf(file, "{}");
         return 1;
     }
+    if (guiWriteDepth++ == 0)
+        guiWritten.clear();
+    guiWritten.insert(r->rID);
     XFilePrintf(file, "{\n");
     XFileIndent(file, 2);
     for (bool first = true; child; child = GuiByID(child->gNextID), first = false) {
+        if (!guiWritten.insert(child->gRes.rID).second) {
+            LogPrintf(LOG_WARNING,
+                      "GuiWriteChildProp: the child list of '%s' comes back to '%s'; written up to there\n",
+                      ResNameOf(r), ResNameOf(&child->gRes));
+            break;
+        }
         if (!first)
             XFilePrintf(file, ",\n");
         ResType *type = ResTypeGet(child->gRes.rTypeID);
@@ -816,6 +1003,7 @@ int GuiWriteChildProp(Res *r, ResPropDesc *desc, XFile *file, int arg)
     }
     XFileIndent(file, -2);
     XFilePrintf(file, "\n}");
+    guiWriteDepth--;
     return 1;
 }
 

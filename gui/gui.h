@@ -96,6 +96,20 @@ extern ResID guiCurrentParentID; // while a "ChildID" list is read: the parent o
 // node. Null until the layer module sets it; until then no node is a layer.
 extern ResID *(*guiLayerFocusProc)(Gui *node);
 
+// Steps along one kind of link (parent, next or previous sibling) and stops
+// at the end of the chain, or where it comes round to a node it has passed
+// (gcCircle is then set): the links are identifiers that may be set one by
+// one, and no walk may follow a circle of them for ever.
+struct GuiChain {
+    ResID Gui::*gcLink;
+    Gui *gcMark;        // a node passed before, moved ahead at doubling distances
+    int gcSteps, gcSpan;
+    int gcCircle;
+};
+GuiChain GuiChainStart(Gui *node, ResID Gui::*link);
+// The node after node along the link, or null.
+Gui *GuiChainNext(GuiChain *chain, Gui *node);
+
 // The "Gui" type index, created on first use.
 int GuiTypeID();
 // Initialisation and release shared by every GUI type; a derived type's
@@ -112,8 +126,8 @@ int GuiSend(Gui *node, int code, intptr_t arg);
 // Pre-order walk of the subtree rooted at start (its siblings are not
 // visited). A release during a handler that frees the current node ends it.
 int GuiBroadcast(Gui *start, int code, intptr_t arg);
-// The input handler: hover, capture, mouse down and up. 1 when a pointer
-// position was routed.
+// The input handler: hover, capture, mouse down and up. 1 when a mouse
+// event was routed (the GUI takes it from the handlers below).
 int GuiInput(InputEvent *event);
 // Appends an unlinked child as the last (front-most) child.
 void GuiAppendChild(Gui *parent, Gui *child);
@@ -140,6 +154,9 @@ void GuiBackFrontOf(Gui *node, Gui *other);
 // The reader and writer of "ChildID" in property files.
 int GuiLoadChildProp(Res *r, const char *name, XFile *file, int flags);
 int GuiWriteChildProp(Res *r, ResPropDesc *desc, XFile *file, int arg);
+// The set procedure of the link properties ("ParentID", "ChildID", "NextID",
+// "PrevID"): a set that would make the links run in a circle is refused.
+int GuiLinkSet(Res *r, const char *name, void *value, int kind, int fromScript);
 // The procedures of "Hidden".
 int GuiHiddenGet(Res *r, const char *name, void *out, int arg);
 int GuiHiddenSet(Res *r, const char *name, void *value, int kind, int fromScript);

@@ -275,7 +275,8 @@ Textfont *GuiAnimationFont(Gui *node)
     GuiAnimation *widget = (GuiAnimation *)node;
     if (widget->aFontID >= 0)
         return TextfontByID(widget->aFontID);
-    for (Gui *up = GuiByID(node->gParentID); up; up = GuiByID(up->gParentID)) {
+    GuiChain chain = GuiChainStart(node, &Gui::gParentID);
+    for (Gui *up = GuiChainNext(&chain, node); up; up = GuiChainNext(&chain, up)) {
         GuiAnimation *animation = GuiAnimationOf(up);
         if (animation && animation->aFontID >= 0)
             return TextfontByID(animation->aFontID);
@@ -292,9 +293,13 @@ Textfont *GuiAnimationFont(Gui *node)
 void GuiAnimationDrawText(Gui *node, int x, int y, int width, int height)
 {
     GuiAnimation *widget = (GuiAnimation *)node;
-    Textfont *font = GuiAnimationFont(node);
+    // A widget without text needs no font: a game without the default font
+    // runs as long as its widgets show none.
     const char *text = widget->aTextID >= 0 ? StrTableGet(widget->aTextID) : "";
-    if (!font || !text || !text[0] || !VideoHasPrimary())
+    if (!text || !text[0] || !VideoHasPrimary())
+        return;
+    Textfont *font = GuiAnimationFont(node);
+    if (!font)
         return;
     int textHeight = 0, textWidth = 0, cursorX = 0, cursorY = 0;
     TextfontGetExtent(font, text, &textHeight, &textWidth, -1, &cursorX, &cursorY);

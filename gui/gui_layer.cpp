@@ -87,8 +87,9 @@ void GuiLayerLoadedProc(Res *r, int flags)
     if (!last) {
         guiRootID = r->rID;
     } else {
-        while (last != node && GuiByID(last->gNextID))
-            last = GuiByID(last->gNextID);
+        GuiChain along = GuiChainStart(last, &Gui::gNextID);
+        for (Gui *next = last; last != node && next; next = GuiChainNext(&along, last))
+            last = next;
         // A layer that is the list already (its only node) stays as it is.
         if (last != node) {
             last->gNextID = r->rID;
@@ -109,7 +110,8 @@ static void GuiLayerSize(Gui *node)
         return;
     }
     node->gWidth = node->gHeight = 1;
-    for (; child; child = GuiByID(child->gNextID)) {
+    GuiChain along = GuiChainStart(child, &Gui::gNextID);
+    for (; child; child = GuiChainNext(&along, child)) {
         if (child->gX + child->gWidth > node->gWidth)
             node->gWidth = child->gX + child->gWidth;
         if (child->gY + child->gHeight > node->gHeight)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -605,15 +606,17 @@ int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const cha
 
 // ---- companion files, loading and saving ----
 
+// The companion file of the resource named name.
+static std::string ResPropCompanionName(const char *name)
+{
+    return std::string(name) + ".p";
+}
+
 int ResPropLoadCompanion(Res *r, int flags)
 {
     XFile *file = nullptr;
-    if (r->rName) {
-        std::vector<char> name(strlen(r->rName) + 3);
-        StrPrintf(name.data(), (int)name.size(), "%s.p", r->rName);
-        if (XFileOpen(&file, name.data(), XFILE_FLAG_READ) != XFILE_STATUS_OK)
-            file = nullptr;
-    }
+    if (r->rName && XFileOpen(&file, ResPropCompanionName(r->rName).c_str(), XFILE_FLAG_READ) != XFILE_STATUS_OK)
+        file = nullptr;
     if (!file) {
         ResCallLoaded(r, flags);
         return 0;
@@ -637,6 +640,12 @@ int ResPropLoadFile(const char *typeName, const char *resName, const char *fileN
             return 0;
         }
         r = ResCreateWithPropFileByTypeID(type, 0, resName, nullptr);
+        // A type that reads its companion file has just read this one if it
+        // is that file: read again, its children would be made twice.
+        if ((r->rFlags & RES_PROPS_READ) && StrICmp(ResPropCompanionName(resName).c_str(), fileName) == 0) {
+            XFileClose(&file);
+            return 1;
+        }
     }
     ResPropRead(r, file, 0);
     XFileClose(&file);

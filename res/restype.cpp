@@ -5,9 +5,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "console/cvar.h"
 #include "core/darray.h"
@@ -340,17 +342,26 @@ int ResCallEvent(Res *r, const char *label, uint32_t bit)
     return resParseEventProc(r, label, bit);
 }
 
+// Resources whose load completion is running. RES_LOADED is set only once
+// it has finished (scripts see the difference in "@LOADED"), so a handler
+// that reaches the resource again meanwhile is kept out by this list.
+static std::vector<ResID> resLoading;
+
 void ResCallLoaded(Res *r, int flags)
 {
-    if (r->rFlags & RES_LOADED)
+    ResID id = r->rID;
+    if ((r->rFlags & RES_LOADED) || std::find(resLoading.begin(), resLoading.end(), id) != resLoading.end())
         return;
-    // Marked first, so that a handler reaching this resource again cannot
-    // run the completion a second time.
-    r->rFlags |= RES_LOADED;
+    resLoading.push_back(id);
     ResType *t = ResTypeGet(r->rTypeID);
     if (t && t->rtLoadedProc)
         t->rtLoadedProc(r, flags);
-    ResCallEvent(r, "@LOADED", 4);
+    // The loaded procedure and the event may run scripts that release it.
+    if ((r = ResByID(id)))
+        ResCallEvent(r, "@LOADED", 4);
+    if ((r = ResByID(id)))
+        r->rFlags |= RES_LOADED;
+    resLoading.erase(std::find(resLoading.begin(), resLoading.end(), id));
 }
 
 void ResCallFree(Res *r)

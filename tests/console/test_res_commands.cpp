@@ -7,6 +7,8 @@
 #include "../res/res_fixture.h"
 #include "console/command.h"
 #include "console/console.h"
+#include "console/cvar.h"
+#include "gui/gui.h"
 
 using namespace restest;
 
@@ -140,6 +142,30 @@ TEST_F(ResCommandTest, SaveAndLoadAs)
     Thing *copy = (Thing *)ResAlloc("copy", RES_LOAD_FIND_ONLY);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->value, 3);
+}
+
+// Links put in a circle by hand (no set can make one): the listing shows
+// each node once and ends where the links come back.
+TEST_F(ResCommandTest, GuidirListsEachNodeOnceWhereLinksRunInACircle)
+{
+    CVarInit();
+    auto node = [](const char *name) { return (Gui *)ResCreateWithPropFileByTypeID(GuiTypeID(), 0, name, nullptr); };
+    Gui *top = node("top"), *a = node("a"), *b = node("b");
+    guiRootID = top->gRes.rID;
+    top->gChildID = a->gRes.rID;
+    a->gParentID = b->gParentID = top->gRes.rID;
+    a->gNextID = b->gRes.rID;
+    b->gPrevID = a->gRes.rID;
+    b->gNextID = a->gRes.rID;    // a ring of siblings
+    b->gChildID = top->gRes.rID; // the top below one of its children
+    top->gNextID = top->gRes.rID; // the top-level list in a ring
+    const std::vector<std::string> all = {"Gui_Dir: .", "   0   (   0,  0) [   0x   0] top",
+                                          "   1   (   0,  0) [   0x   0]  +-a", "   2   (   0,  0) [   0x   0]  +-b"};
+    EXPECT_EQ(Run("guidir /s"), all);
+    EXPECT_EQ(Run("guidir"), std::vector<std::string>(all.begin(), all.begin() + 2));
+    EXPECT_EQ(Run("guidir top"), (std::vector<std::string>{"Gui_Dir: top", "   1   (   0,  0) [   0x   0] a",
+                                                            "   2   (   0,  0) [   0x   0] b"}));
+    CVarUnInit();
 }
 
 }  // namespace

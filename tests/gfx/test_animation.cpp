@@ -76,9 +76,12 @@ TEST_F(AnimationTest, PlayersStepWrapAndStopAtTheEndsOfARun)
         {1, 7, 2, {1, 0, 4, 3, 2}, ANIMATION_PLAYING, 0}, // any other direction plays backwards
         // Started again on the last frame: the run ends again at once.
         {0, ANIMATION_FORWARD, 4, {4, 4, 4, 4, 4}, ANIMATION_STOPPED, 1},
-        // Frames a script set out of range come back into it.
-        {0, ANIMATION_FORWARD, 9, {4, 4, 4, 4, 4}, ANIMATION_STOPPED, 1},
-        {0, ANIMATION_REVERSE, -3, {0, 0, 0, 0, 0}, ANIMATION_STOPPED, 1},
+        // A frame a script set past the end of a run stays there (and shows
+        // nothing); a looping player wraps it into range.
+        {0, ANIMATION_FORWARD, 9, {9, 9, 9, 9, 9}, ANIMATION_STOPPED, 1},
+        {0, ANIMATION_FORWARD, 5, {5, 5, 5, 5, 5}, ANIMATION_STOPPED, 1},
+        {0, ANIMATION_REVERSE, -3, {-3, -3, -3, -3, -3}, ANIMATION_STOPPED, 1},
+        {0, ANIMATION_REVERSE, 7, {6, 5, 4, 3, 2}, ANIMATION_PLAYING, 0},
         {1, ANIMATION_FORWARD, -3, {3, 4, 0, 1, 2}, ANIMATION_PLAYING, 0},
     };
     for (const auto &c : cases) {

@@ -86,23 +86,79 @@ TEST_F(GuiTest, EmptyChildListsStayEmpty)
     EXPECT_EQ(Take(), Events{});
 }
 
-TEST_F(GuiTest, ChildListSyntaxErrorsAreFatal)
+// Blocks read into a new node "owner", each of which ends the program with
+// its message.
+struct FatalBlock {
+    const char *block;
+    const char *message;
+};
+
+class GuiChildListTest : public GuiTest {
+protected:
+    static void ExpectFatal(const std::vector<FatalBlock> &cases)
+    {
+        for (const FatalBlock &c : cases) {
+            std::filesystem::remove("error.log");
+            Put("block.p", c.block);
+            EXPECT_EXIT(LoadGui("owner", "block.p"), fatal, "") << c.block;
+            EXPECT_EQ(ErrorLog(), std::string("err: ") + c.message + "\n") << c.block;
+        }
+    }
+};
+
+TEST_F(GuiChildListTest, ChildListSyntaxErrorsAreFatal)
 {
-    struct Case {
-        const char *block;
-        const char *message;
-    };
-    const Case cases[] = {
+    ExpectFatal({
         {"{ ChildID = Gui {}; }", "GuiLoadChildProp: block.p:1 - ChildID property must start with a '{'"},
         {"{ ChildID = { Gui {} Gui {} }; }", "GuiLoadChildProp: block.p:1 - ChildID property must end with a '}'"},
         {"{ ChildID = { Gui {}, Gui {} } }", "GuiLoadChildProp: block.p:1 - property must end with a ';'"},
         {"{ ChildID = { -1; }; }", "GuiReadChildProp: childID failed to load, should never happen!"},
         {"{ ChildID = { Gui {}, -1; }; }", "GuiReadChildProp: nextID failed to load, should never happen!"},
-    };
-    for (const Case &c : cases) {
-        std::filesystem::remove("error.log");
-        Put("block.p", c.block);
-        EXPECT_EXIT(LoadGui("owner", "block.p"), fatal, "") << c.block;
-        EXPECT_EQ(ErrorLog(), std::string("err: ") + c.message + "\n") << c.block;
+    });
+}
+
+// A list that names a node already in the tree (the node itself, one of its
+// ancestors, a sibling read before, a top-level node, another parent's child)
+// would make the tree run in a circle: the reader stops the program instead.
+TEST_F(GuiChildListTest, ChildListsNamingANodeAlreadyInTheTreeAreFatal)
+{
+    const char *first = "GuiReadChildProp: nextID invalid, gui tree is screwed up!";
+    const char *later = "GuiReadChildProp: nextID invalid, gui tree has lost its marbles";
+    Node("top");
+    Node("other/x", Node("other"));
+    ExpectFatal({
+        {"{ ChildID = { \"owner\"; }; }", first},
+        {"{ ChildID = { Gui(\"a\") { ChildID = { \"owner\"; }; }; }; }", first},
+        {"{ ChildID = { Gui(\"a\") { ChildID = { Gui(\"b\") { ChildID = { \"owner\"; }; }; }; }; }; }", first},
+        {"{ ChildID = { \"top\"; }; }", first},
+        {"{ ChildID = { Gui(\"a\") {}, \"owner\"; }; }", later},
+        {"{ ChildID = { Gui(\"a\") {}, \"owner/a\"; }; }", later},
+        {"{ ChildID = { Gui(\"a\") {}, Gui(\"b\") {}, \"owner/a\"; }; }", later},
+        {"{ ChildID = { Gui {}, \"other/x\"; }; }", later},
+        {"{ ChildID = { Gui(\"a\") { ChildID = { Gui {}, \"owner\"; }; }; }; }", later},
+    });
+}
+
+// Links set in a circle by hand (as nothing in the engine sets them): the
+// writer writes each node once, ends the list where it comes back, and the
+// file reads back as a tree.
+TEST_F(GuiTest, TheWriterEndsAListThatComesBackToANodeWritten)
+{
+    Gui *p = Node("p");
+    Gui *a = Node("p/a", p), *b = Node("p/b", p);
+    Gui *c = Node("p/b/c", b);
+    b->gNextID = a->gRes.rID;   // a, b, a, b, ...
+    c->gChildID = p->gRes.rID;  // p below its own grandchild
+    std::string saved = Saved(&p->gRes);
+    for (const char *part : {"Gui(\"a\")", "Gui(\"b\")", "Gui(\"c\")", "Gui(\"p\")"}) {
+        size_t at = saved.find(part);
+        EXPECT_EQ(saved.find(part, at == std::string::npos ? 0 : at + 1), std::string::npos) << part << "\n" << saved;
     }
+    EXPECT_EQ(saved.find("Gui(\"p\")"), std::string::npos) << saved;
+    EXPECT_EQ(LogFile("warning.log"),
+              "wrn: GuiWriteChildProp: the child list of 'p/b/c' comes back to 'p'; written up to there\n"
+              "wrn: GuiWriteChildProp: the child list of 'p' comes back to 'p/a'; written up to there\n");
+
+    Gui *back = LoadGui("q", "saved.p");
+    EXPECT_EQ(Describe(back), "q(0,0){q/a(0,0) q/b(0,0){q/b/c(0,0)}}");
 }

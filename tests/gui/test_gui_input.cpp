@@ -52,23 +52,27 @@ TEST_F(GuiInputTest, HoverFollowsTheFrontMostDeepestNodeUnderThePointer)
 
 TEST_F(GuiInputTest, ThePressedNodeKeepsThePointerUntilTheButtonIsReleased)
 {
+    // Mouse buttons are taken from the handlers below the GUI, as moves are.
     Move(8, 8);
     Take();
-    EXPECT_EQ(Press(8, 8), 0);
+    EXPECT_EQ(Press(8, 8), 1);
     EXPECT_EQ(Take(), (Events{"w1 @mousedown", "w1 @activate"}));
     Move(22, 5);
     EXPECT_EQ(Take(), (Events{"w1 @mousemove"}));
-    EXPECT_EQ(Release(22, 5), 0);
+    EXPECT_EQ(Release(22, 5), 1);
     EXPECT_EQ(Take(), (Events{"w1 @mouseup"}));
     Move(22, 5);
     EXPECT_EQ(Take(), (Events{"w1 @mouseleave", "w2 @mouseenter", "w2 @mousemove"}));
 
-    // A press over nothing is held all the same: nothing is entered meanwhile.
+    // A press over nothing is held (and taken) all the same: nothing is
+    // entered meanwhile.
     Move(50, 50);
-    Press(50, 50);
+    EXPECT_EQ(Press(50, 50), 1);
     Move(22, 5);
     Release(22, 5);
     EXPECT_EQ(Take(), (Events{"w2 @mouseleave"}));
+    // The second button too.
+    EXPECT_EQ(Send(INPUT_DEVICE_MOUSE, INPUT_CODE_MOUSE1 + 1, INPUT_FLAG_PRESSED, 22, 5), 1);
 }
 
 TEST_F(GuiInputTest, AClickUnderADisabledParentIsNoActivation)
@@ -108,6 +112,7 @@ TEST_F(GuiInputTest, WithoutTopLevelNodesNothingIsHovered)
     Take();
     guiRootID = -1;
     EXPECT_EQ(Move(8, 8), 0);
+    EXPECT_EQ(Press(8, 8), 0);
     EXPECT_EQ(guiHoverID, -1);
     EXPECT_EQ(Take(), Events{});
 }

@@ -288,3 +288,95 @@ TEST(GuiAlign, PlacesAnItemInsideOrAroundABox)
     EXPECT_EQ(GuiAlignX(GUI_ALIGN_CENTER, 0, 3, 10, 0), -3);
     EXPECT_EQ(GuiAlignY(GUI_ALIGN_MIDDLE, 0, 3, 10, 0), -3);
 }
+
+// The links as properties, set the way scripts and the console set them: a
+// set that would make the tree run in a circle is refused, logged and changes
+// nothing; sets that close none go through.
+TEST_F(GuiTest, LinkSetsThatWouldCloseACircleAreRefused)
+{
+    Gui *top = Node("top");
+    Gui *a = Node("a", top);
+    Node("x", a);
+    Node("b", top);
+    Node("c", top);
+    Make("n");
+    ResCreateWithPropFileByTypeID(ResBaseType(), 0, "plain", nullptr);
+    struct Case {
+        const char *node, *property, *value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a", "ChildID", "a", true},      // itself
+        {"x", "ChildID", "a", true},      // its parent
+        {"x", "ChildID", "top", true},    // an ancestor further up
+        {"b", "ChildID", "a", true},      // a sibling, walked into again
+        {"c", "ChildID", "x", true},      // a child of another node
+        {"a", "ParentID", "x", true},     // below its own child
+        {"c", "NextID", "a", true},       // siblings in a ring
+        {"a", "PrevID", "c", true},
+        {"top", "NextID", "top", true},
+        {"c", "ChildID", "n", false},     // an unlinked node
+        {"top", "NextID", "n", false},
+        {"a", "ChildID", "plain", false}, // no node: no walk follows it
+        {"x", "NextID", "b", false},      // untidy but no circle
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("error.log");
+        Gui *node = Named(c.node);
+        Res *value = ResAlloc(c.value, RES_LOAD_FIND_ONLY);
+        ResID before = -2;
+        ASSERT_TRUE(ResPropGetResID(&node->gRes, c.property, &before, 0));
+        // By identifier and by number: the same set.
+        for (int asInt : {0, 1}) {
+            int done = asInt ? ResPropSetInt(&node->gRes, c.property, value->rID, 1)
+                             : ResPropSetResID(&node->gRes, c.property, value->rID, 0);
+            ResID after = -2;
+            ResPropGetResID(&node->gRes, c.property, &after, 0);
+            EXPECT_EQ(done, c.refused ? 0 : 1) << c.node << "." << c.property << " = " << c.value;
+            EXPECT_EQ(after, c.refused ? before : value->rID) << c.node << "." << c.property << " = " << c.value;
+            ResPropSetResID(&node->gRes, c.property, before, 0);
+        }
+        std::string line = std::string("err: GuiLinkSet: ") + c.property + " of '" + c.node + "' cannot be '" +
+                           c.value + "': the gui tree would run in a circle\n";
+        EXPECT_EQ(ErrorLog(), c.refused ? line + line : "") << c.node << "." << c.property << " = " << c.value;
+    }
+    EXPECT_EQ(Order(guiRootID), "top");
+    EXPECT_EQ(Children(top), "a,b,c");
+    EXPECT_EQ(Children(a), "x");
+    // Taking links away is never refused.
+    EXPECT_EQ(ResPropSetResID(&a->gRes, "ChildID", -1, 0), 1);
+    EXPECT_EQ(a->gChildID, -1);
+}
+
+// Links put in a circle behind the property checks' back: every walk, the
+// frame passes, hit tests, layout, draw order and focus still come to an end,
+// and the circle is reported once.
+TEST_F(GuiTest, WalksStopOnACircleOfLinks)
+{
+    guitest::ignored.insert({"@preanimate", "@predraw", "@animate", "@draw", "@mousemove"});
+    Gui *top = Node("top", nullptr, 0, 0, 100, 100);
+    Gui *a = Node("a", top, 0, 0, 10, 10);
+    Node("b", top, 10, 0, 10, 10);
+    Gui *c = Node("c", top, 20, 0, 10, 10);
+    Gui *x = Node("x", a, 1, 1, 5, 5);
+    c->gNextID = a->gRes.rID;   // siblings in a ring
+    x->gChildID = top->gRes.rID; // the top below its grandchild
+    Gui *lone = Node("lone");
+    lone->gNextID = lone->gRes.rID; // the top-level list in a ring
+    for (int frame = 2; frame < 5; frame++) {
+        sys.sysFrames = frame;
+        GuiAnimateAll();
+        GuiDrawAll();
+        Move(3, 3);
+    }
+    GuiBroadcast(a, GUI_EVENT_HIDE, 0);
+    GuiToFront(a);
+    GuiToBack(c);
+    // A parent chain in a ring.
+    a->gParentID = x->gRes.rID;
+    GuiDrawAll();
+    EXPECT_EQ(GuiIsHidden(x), 0);
+    GuiSetFocus(x);
+    EXPECT_EQ(GuiIsDescendant(top, x), 0);
+    EXPECT_EQ(ErrorLog(), "err: GuiBroadcastTop: the gui tree runs in a circle at 'lone'; the walk stops there\n");
+}

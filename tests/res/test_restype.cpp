@@ -195,6 +195,40 @@ TEST_F(ResTest, ScriptTypeKeepsItsDataInFrontOfTheBuiltinRecord)
     EXPECT_EQ(JournalCount("free:" + std::to_string(gone->rID)), 1);
 }
 
+// "@LOADED" runs before the resource counts as loaded; the completion runs
+// once even when its own event reaches it again, and a handler may release
+// the resource it runs for.
+TEST_F(ResTest, LoadCompletionIsMarkedAfterItsEventAndRunsOnce)
+{
+    static std::vector<std::string> seen;
+    static bool release;
+    seen.clear();
+    release = false;
+    resParseEventProc = [](Res *r, const char *label, uint32_t bit) {
+        Note(label, r);
+        if (strcmp(label, "@LOADED") != 0)
+            return 0;
+        seen.push_back(std::string(label) + ((r->rFlags & RES_LOADED) ? " loaded" : " loading"));
+        ResCallLoaded(r, 0);
+        if (release)
+            ResRelease("gone");
+        return 0;
+    };
+    Thing *t = NewThing("t"); // no companion file: loaded at once
+    EXPECT_EQ(seen, std::vector<std::string>{"@LOADED loading"});
+    EXPECT_TRUE(t->hdr.rFlags & RES_LOADED);
+    ResCallLoaded(&t->hdr, 0);
+    EXPECT_EQ(JournalCount("loaded:"), 1);
+    EXPECT_EQ(JournalCount("@LOADED:"), 1);
+
+    ResMark("gone");
+    release = true;
+    ResID id = ResNextID();
+    NewThing("u");
+    EXPECT_EQ(ResByID(id), nullptr);
+    EXPECT_EQ(JournalCount("free:" + std::to_string(id)), 1);
+}
+
 TEST_F(ResTest, ScriptTypeDerivedFromAScriptType)
 {
     DeclareGadget();
