@@ -6,8 +6,6 @@
 #include "script/interp.h"
 #include "script/interp_run.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +15,6 @@
 #include "core/mem.h"
 #include "core/system.h"
 #include "fs/ini.h"
-#include "fs/xfile.h"
 #include "platform/sys_plat.h"
 #include "res/res.h"
 #include "script/bytecode.h"
@@ -156,28 +153,17 @@ static void InterpInit(int maxInstr)
     iOldState = nullptr;
 }
 
-// qz.ini may be missing; then every setting keeps its default.
-static bool CodeIniPresent()
-{
-    struct stat st;
-    char real[1024];
-    return (stat(qzIniFile, &st) == 0 && S_ISREG(st.st_mode)) ||
-           XFileResolveCase(qzIniFile, real, sizeof(real), false);
-}
-
+// Each setting of qz.ini is read on its own: a missing file is reported for
+// every key, which then keeps its default.
 void CodeInit()
 {
     memset(&codeSettings, 0, sizeof(codeSettings));
-    codeSettings.codeMaxInstr = CODE_MAX_INSTR_DEFAULT;
-    codeSettings.codeBootComp = 1;
-    if (CodeIniPresent()) {
-        codeSettings.codeMaxInstr = IniReadInt(qzIniFile, "codeMaxInstr", CODE_MAX_INSTR_DEFAULT);
-        codeSettings.codeSaveComment = IniReadInt(qzIniFile, "codeSaveComment", 0);
-        codeSettings.codeDebugComp = IniReadInt(qzIniFile, "codeDebugComp", 0);
-        codeSettings.codeDebugInterp = IniReadInt(qzIniFile, "codeDebugInterp", 0);
-        codeSettings.codeDebugDecomp = IniReadInt(qzIniFile, "codeDebugDecomp", 0);
-        codeSettings.codeBootComp = IniReadInt(qzIniFile, "codeBootComp", 1);
-    }
+    codeSettings.codeMaxInstr = IniReadInt(qzIniFile, "codeMaxInstr", CODE_MAX_INSTR_DEFAULT);
+    codeSettings.codeSaveComment = IniReadInt(qzIniFile, "codeSaveComment", 0);
+    codeSettings.codeDebugComp = IniReadInt(qzIniFile, "codeDebugComp", 0);
+    codeSettings.codeDebugInterp = IniReadInt(qzIniFile, "codeDebugInterp", 0);
+    codeSettings.codeDebugDecomp = IniReadInt(qzIniFile, "codeDebugDecomp", 0);
+    codeSettings.codeBootComp = IniReadInt(qzIniFile, "codeBootComp", 1);
     CodeSysVarAddDynamic("BLOCK_CMD", CODE_SYSVAR_INT, 0);
     CodeCompileInit();
     CodeCompileSetSaveComment(codeSettings.codeSaveComment);
