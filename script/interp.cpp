@@ -639,8 +639,14 @@ void InterpCall(InterpState *st, int op, int index, int &pos)
         break;                                                                                               \
     }
 
+void InterpStopRequested(InterpState *st)
+{
+    LogPrintf(LOG_BOOT, "Interp: %s stopped on a termination request\n", st->name);
+}
+
 // The shared arrays are held in locals while the run executes and handed
 // back around every call, which may run nested scripts that grow them.
+// A termination request ends the run at its next call or backward jump.
 template <bool Traced>
 static void InterpRun(InterpState *st)
 {
@@ -673,6 +679,11 @@ static void InterpRun(InterpState *st)
             break;
         case OP_EXEC:
         case OP_EXECR: {
+            if (sysPlatTerminationSignal) {
+                InterpStopRequested(st);
+                pos = end;
+                break;
+            }
             int index = CodeRead16(code + pos);
             pos += 2;
             iSP = sp;
@@ -711,11 +722,16 @@ static void InterpRun(InterpState *st)
             pos += 4;
             break;
         case OP_GOTO:
-            pos = CodeRead16(code + pos);
-            break;
         case OP_IFZ:
         case OP_WHILEZ:
-            pos = stack[--sp].value == 0 ? CodeRead16(code + pos) : pos + 2;
+            if (op == OP_GOTO || stack[--sp].value == 0)
+                pos = CodeRead16(code + pos);
+            else
+                pos += 2;
+            if (pos <= at && sysPlatTerminationSignal) {
+                InterpStopRequested(st);
+                pos = end;
+            }
             break;
         case OP_TEXT:
             pos += (int)strnlen((const char *)code + pos, (size_t)(end - pos)) + 1;
