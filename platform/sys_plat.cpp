@@ -1,7 +1,8 @@
 // The Linux system layer: SDL's event queue as the message loop, the
 // monotonic clock (or the virtual clock of headless runs), the machine probe
-// through uname/sysinfo/SDL, fatal signals caught on an alternate stack, the
-// message box and URL opening without a shell.
+// through uname/sysinfo/SDL, fatal signals caught on an alternate stack,
+// termination signals turned into a normal shutdown, the message box and URL
+// opening without a shell.
 #include "platform/sys_plat.h"
 
 #include <SDL.h>
@@ -35,6 +36,8 @@ static double sysPlatSecondsPerTick = 0.001;
 static int sysPlatSdlStarted;
 static int sysPlatQuitPosted;
 static volatile sig_atomic_t sysPlatInFatalSignal;
+volatile sig_atomic_t sysPlatTerminationSignal;
+static int sysPlatTerminationSeen;
 
 // ---- fatal signals ----
 
@@ -125,6 +128,32 @@ void SysPlatArmFatalHandlers()
         sigaction(sig, &sa, nullptr);
 }
 
+// ---- termination requests ----
+
+// The first SIGTERM or SIGINT is only noted: a running script stops at its
+// next backward jump or call, and the message loop turns the request into a
+// normal shutdown. A second one ends the process at once, as the signal's
+// default action.
+static void SysPlatTerminationHandler(int sig)
+{
+    if (sysPlatTerminationSignal) {
+        signal(sig, SIG_DFL);
+        raise(sig);   // delivered as the handler returns
+        return;
+    }
+    sysPlatTerminationSignal = sig;
+}
+
+void SysPlatArmTerminationHandlers()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = SysPlatTerminationHandler;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT})
+        sigaction(sig, &sa, nullptr);
+}
+
 // ---- start-up and the message loop ----
 
 int SysPlatInit()
@@ -135,6 +164,9 @@ int SysPlatInit()
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    // The engine handles its termination signals itself.
+    SysPlatArmTerminationHandlers();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         LogPrintf(LOG_ERROR, "SysPlatInit: Unable to start SDL - %s\n", SDL_GetError());
         return 0;
@@ -182,6 +214,13 @@ int SysPlatPumpMessages()
         }
     }
     ConsolePlatPoll();
+    // A termination signal is a request to close, like the window's.
+    if (sysPlatTerminationSignal && !sysPlatTerminationSeen) {
+        sysPlatTerminationSeen = 1;
+        LogPrintf(LOG_BOOT, "SysPlatPumpMessages: received %s, initiating shutdown\n",
+                  sysPlatTerminationSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        SystemQuit();
+    }
     return sysPlatQuitPosted;
 }
 

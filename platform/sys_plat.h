@@ -2,6 +2,7 @@
 // loop on SDL's event queue, the monotonic clock, the machine probe, fatal
 // signals, the message box and URL opening.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 // The command line, as parsed by main.
@@ -23,6 +24,12 @@ extern SysPlatOptions sysPlatOptions;
 
 // Arms the fatal signal handlers on an alternate stack.
 void SysPlatArmFatalHandlers();
+// SIGTERM and SIGINT: the first sets sysPlatTerminationSignal (its number),
+// a second ends the process at once. Armed by SysPlatInit.
+void SysPlatArmTerminationHandlers();
+// Set by a termination signal and never cleared: a running script stops at
+// its next backward jump or call; the message loop shuts down normally.
+extern volatile sig_atomic_t sysPlatTerminationSignal;
 // Starts SDL (the dummy drivers when headless). Returns 0 on failure.
 int SysPlatInit();
 void SysPlatUnInit();
@@ -31,7 +38,8 @@ void SysPlatInfo();
 // Available and total physical memory in KB.
 void SysPlatMemory(int *availableK, int *totalK);
 
-// Dispatches every waiting event. Returns 1 once the quit message has come.
+// Dispatches every waiting event; a termination signal becomes SystemQuit.
+// Returns 1 once the quit message has come.
 int SysPlatPumpMessages();
 void SysPlatPostQuit();
 

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -432,26 +433,37 @@ static void ScriptInitProc(Res *r, int flags)
         ResPropLoadCompanion(r, flags);
 }
 
-// Writes the labels back as text. A label that cannot be decompiled stays
-// compiled; it is written as an empty block with a note, which reads back.
+// Writes the labels back as text, each label and its event code indented
+// inside the script's braces. Event code comes from the decompiler at every
+// save, so its layout is the same each time; every other block (plain text,
+// code that did not compile) goes out exactly as it was read, without the
+// indentation, or it would move right at each save. A label that cannot be
+// decompiled stays compiled; it is written as an empty block with a note,
+// which reads back.
 static int ScriptWrite(Res *r, XFile *file)
 {
     Script *s = (Script *)r;
     Res *holder = ResByID(s->sCodeHolderID);
     const char *name = ResNameOf(holder ? holder : r);
+    std::vector<const PROPERTY *> regenerated;
+    for (PROPERTY *p = s->pList; p; p = p->pNext)
+        if (p->pName->sText[0] == '@' && CodeIsCompiled(p))
+            regenerated.push_back(p);
     ScriptDecompileLabels(s, name);
     XFilePrintf(file, "{");
     XFileIndent(file, 2);
     for (PROPERTY *p = s->pList; p; p = p->pNext) {
         XFilePrintf(file, "\n%s\n", p->pName->sText);
-        // The text goes out exactly as it is, without the file's indentation.
-        int indent = file->xfIndent;
-        XFileIndent(file, -indent);
-        if (CodeIsCompiled(p))
+        if (CodeIsCompiled(p)) {
             XFilePrintf(file, "{ /* this label could not be decompiled */ }");
-        else
+        } else if (std::find(regenerated.begin(), regenerated.end(), p) != regenerated.end()) {
             XFileWrite(file, p->pValue->sText, p->pValue->sLength, nullptr);
-        XFileIndent(file, indent);
+        } else {
+            int indent = file->xfIndent;
+            XFileIndent(file, -indent);
+            XFileWrite(file, p->pValue->sText, p->pValue->sLength, nullptr);
+            XFileIndent(file, indent);
+        }
     }
     XFileIndent(file, -2);
     XFilePrintf(file, "\n}");

@@ -6,8 +6,6 @@
 #include "script/interp.h"
 #include "script/interp_run.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +15,6 @@
 #include "core/mem.h"
 #include "core/system.h"
 #include "fs/ini.h"
-#include "fs/xfile.h"
 #include "platform/sys_plat.h"
 #include "res/res.h"
 #include "script/bytecode.h"
@@ -156,28 +153,17 @@ static void InterpInit(int maxInstr)
     iOldState = nullptr;
 }
 
-// qz.ini may be missing; then every setting keeps its default.
-static bool CodeIniPresent()
-{
-    struct stat st;
-    char real[1024];
-    return (stat(qzIniFile, &st) == 0 && S_ISREG(st.st_mode)) ||
-           XFileResolveCase(qzIniFile, real, sizeof(real), false);
-}
-
+// Each setting of qz.ini is read on its own: a missing file is reported for
+// every key, which then keeps its default.
 void CodeInit()
 {
     memset(&codeSettings, 0, sizeof(codeSettings));
-    codeSettings.codeMaxInstr = CODE_MAX_INSTR_DEFAULT;
-    codeSettings.codeBootComp = 1;
-    if (CodeIniPresent()) {
-        codeSettings.codeMaxInstr = IniReadInt(qzIniFile, "codeMaxInstr", CODE_MAX_INSTR_DEFAULT);
-        codeSettings.codeSaveComment = IniReadInt(qzIniFile, "codeSaveComment", 0);
-        codeSettings.codeDebugComp = IniReadInt(qzIniFile, "codeDebugComp", 0);
-        codeSettings.codeDebugInterp = IniReadInt(qzIniFile, "codeDebugInterp", 0);
-        codeSettings.codeDebugDecomp = IniReadInt(qzIniFile, "codeDebugDecomp", 0);
-        codeSettings.codeBootComp = IniReadInt(qzIniFile, "codeBootComp", 1);
-    }
+    codeSettings.codeMaxInstr = IniReadInt(qzIniFile, "codeMaxInstr", CODE_MAX_INSTR_DEFAULT);
+    codeSettings.codeSaveComment = IniReadInt(qzIniFile, "codeSaveComment", 0);
+    codeSettings.codeDebugComp = IniReadInt(qzIniFile, "codeDebugComp", 0);
+    codeSettings.codeDebugInterp = IniReadInt(qzIniFile, "codeDebugInterp", 0);
+    codeSettings.codeDebugDecomp = IniReadInt(qzIniFile, "codeDebugDecomp", 0);
+    codeSettings.codeBootComp = IniReadInt(qzIniFile, "codeBootComp", 1);
     CodeSysVarAddDynamic("BLOCK_CMD", CODE_SYSVAR_INT, 0);
     CodeCompileInit();
     CodeCompileSetSaveComment(codeSettings.codeSaveComment);
@@ -653,8 +639,14 @@ void InterpCall(InterpState *st, int op, int index, int &pos)
         break;                                                                                               \
     }
 
+void InterpStopRequested(InterpState *st)
+{
+    LogPrintf(LOG_BOOT, "Interp: %s stopped on a termination request\n", st->name);
+}
+
 // The shared arrays are held in locals while the run executes and handed
 // back around every call, which may run nested scripts that grow them.
+// A termination request ends the run at its next call or backward jump.
 template <bool Traced>
 static void InterpRun(InterpState *st)
 {
@@ -687,6 +679,11 @@ static void InterpRun(InterpState *st)
             break;
         case OP_EXEC:
         case OP_EXECR: {
+            if (sysPlatTerminationSignal) {
+                InterpStopRequested(st);
+                pos = end;
+                break;
+            }
             int index = CodeRead16(code + pos);
             pos += 2;
             iSP = sp;
@@ -725,11 +722,16 @@ static void InterpRun(InterpState *st)
             pos += 4;
             break;
         case OP_GOTO:
-            pos = CodeRead16(code + pos);
-            break;
         case OP_IFZ:
         case OP_WHILEZ:
-            pos = stack[--sp].value == 0 ? CodeRead16(code + pos) : pos + 2;
+            if (op == OP_GOTO || stack[--sp].value == 0)
+                pos = CodeRead16(code + pos);
+            else
+                pos += 2;
+            if (pos <= at && sysPlatTerminationSignal) {
+                InterpStopRequested(st);
+                pos = end;
+            }
             break;
         case OP_TEXT:
             pos += (int)strnlen((const char *)code + pos, (size_t)(end - pos)) + 1;

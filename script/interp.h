@@ -86,8 +86,9 @@ void CodeUnInit();
 bool CodeReady();
 
 // Runs the label's program for the resource; 0 after a run (also one cut
-// short by the instruction limit), 1 when it cannot run. blockCmd receives
-// the run's BLOCK_CMD (may be null).
+// short by the instruction limit or by a termination request, which ends it
+// at its next call or backward jump), 1 when it cannot run. blockCmd
+// receives the run's BLOCK_CMD (may be null).
 int Interp(const char *label, SStr *program, Res *r, int *blockCmd);
 void InterpStatePop();
 

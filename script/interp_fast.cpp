@@ -6,11 +6,14 @@
 // and its pop). A sequence is fused only when no jump lands inside it, so
 // every jump target and every call position is still a record of its own,
 // and the run leaves variables, stack and positions exactly as the plain loop
-// does at each of them.
+// does at each of them. Like the plain loop it ends the run at a call or a
+// backward jump once a termination request is there: one test of a flag at
+// those records only.
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sys_plat.h"
 #include "script/bytecode.h"
 #include "script/interp_run.h"
 #include "script/sstr.h"
@@ -325,6 +328,18 @@ void InterpFastUnInit()
 #define FAST_CASE(label, kind) case kind:
 #define FAST_NEXT() goto dispatch
 #endif
+// Before a call, and after a jump to target: a termination request ends the
+// run there.
+#define FAST_STOP_AT_CALL()                                                                                  \
+    do {                                                                                                     \
+        if (sysPlatTerminationSignal)                                                                        \
+            goto stopped;                                                                                    \
+    } while (0)
+#define FAST_STOP_IF_BACK(target)                                                                            \
+    do {                                                                                                     \
+        if ((target) <= pos && sysPlatTerminationSignal)                                                     \
+            goto stopped;                                                                                    \
+    } while (0)
 
 bool InterpRunFast(InterpState *st)
 {
@@ -401,6 +416,7 @@ dispatch:
     case OP_EXECR:
 #endif
     {
+        FAST_STOP_AT_CALL();
         pos += r->length;
         iSP = sp;
         InterpCall(st, r->kind, r->a, pos);
@@ -415,6 +431,7 @@ dispatch:
     case FAST_CALL_ASSIGN:
 #endif
     {
+        FAST_STOP_AT_CALL();
         const FastRecord *call = r;
         int next = pos + call->length;
         pos = call->c;
@@ -451,10 +468,16 @@ dispatch:
         FAST_NEXT();
     }
     FAST_CASE(jump, OP_GOTO)
+        FAST_STOP_IF_BACK(r->a);
         pos = r->a;
         FAST_NEXT();
     FAST_CASE(ifz, OP_IFZ)
-        pos = stack[--sp].value == 0 ? r->a : pos + r->length;
+        if (stack[--sp].value == 0) {
+            FAST_STOP_IF_BACK(r->a);
+            pos = r->a;
+        } else {
+            pos += r->length;
+        }
         FAST_NEXT();
     FAST_CASE(pop, OP_POP)
         sp--;
@@ -539,10 +562,20 @@ dispatch:
 
 #define FAST_CODE_COMPARE(op)                                                                                \
     FAST_CASE(jnlk_##op, FAST_JNLK + op - 48)                                                                \
-        pos = Apply<op>(vars[slotOf(r->a)].value, r->b) ? pos + r->length : r->c;                            \
+        if (Apply<op>(vars[slotOf(r->a)].value, r->b)) {                                                     \
+            pos += r->length;                                                                                \
+        } else {                                                                                             \
+            FAST_STOP_IF_BACK(r->c);                                                                         \
+            pos = r->c;                                                                                      \
+        }                                                                                                    \
         FAST_NEXT();                                                                                         \
     FAST_CASE(jnll_##op, FAST_JNLL + op - 48)                                                                \
-        pos = Apply<op>(vars[slotOf(r->a)].value, vars[slotOf(r->b)].value) ? pos + r->length : r->c;        \
+        if (Apply<op>(vars[slotOf(r->a)].value, vars[slotOf(r->b)].value)) {                                 \
+            pos += r->length;                                                                                \
+        } else {                                                                                             \
+            FAST_STOP_IF_BACK(r->c);                                                                         \
+            pos = r->c;                                                                                      \
+        }                                                                                                    \
         FAST_NEXT();
     FAST_EACH_COMPARE(FAST_CODE_COMPARE)
 
@@ -586,6 +619,9 @@ dispatch:
     }
 #endif
 
+stopped:
+    InterpStopRequested(st);
+    pos = end;
 finished:
     st->position = pos;
     iSP = sp;
@@ -598,3 +634,5 @@ finished:
 #undef FAST_CASE
 #undef FAST_NEXT
 #undef FAST_LABEL
+#undef FAST_STOP_AT_CALL
+#undef FAST_STOP_IF_BACK

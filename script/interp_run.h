@@ -17,6 +17,11 @@ void InterpCall(InterpState *st, int op, int index, int &pos);
 // result is returned; pos becomes the run's end when the call ended the run.
 InterpStackEntry InterpCallArgs(InterpState *st, int index, int n, int &pos);
 
+// Reports a run that ends early on a termination request (a SIGTERM or
+// SIGINT, sysPlatTerminationSignal): both run loops end a run at its next
+// call or backward jump once the request is there.
+void InterpStopRequested(InterpState *st);
+
 // The fast path for runs without traces: the program decoded once into
 // records indexed by instruction offset, common sequences fused. False
 // (nothing run) for a program the decoder does not take, such as one with

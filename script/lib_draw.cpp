@@ -2,10 +2,57 @@
 // 0xRRGGBB colours, and text in a textfont with its measures.
 #include "script/lib_draw.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "core/log.h"
 #include "gfx/textfont.h"
 #include "gfx/video.h"
 #include "script/interp.h"
+
+// ---- lines and rectangles ----
+
+// A script's x + w need not fit an int. The far ends are computed in 64 bits
+// and brought into reach of the surface without changing a drawn pixel.
+static const int64_t fnDrawFar = 1 << 20;   // beyond any surface's size
+
+static int64_t FnDrawClamp(int64_t v, int64_t lo, int64_t hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+// A line whose end does not fit an int is cut to the part within fnDrawFar
+// squared (far outside the surface, so its slope is kept to well below a
+// pixel); false when nothing of it is left.
+static bool FnDrawLineCut(int64_t *x1, int64_t *y1, int64_t *x2, int64_t *y2)
+{
+    if (*x2 >= INT32_MIN && *x2 <= INT32_MAX && *y2 >= INT32_MIN && *y2 <= INT32_MAX)
+        return true;
+    const double ax = (double)*x1, ay = (double)*y1, dx = (double)(*x2 - *x1), dy = (double)(*y2 - *y1);
+    const double far = (double)fnDrawFar;
+    double t0 = 0, t1 = 1;
+    // Each edge as p * t <= q: left, right, top, bottom.
+    const double edges[4][2] = {{-dx, ax + far}, {dx, far - ax}, {-dy, ay + far}, {dy, far - ay}};
+    for (const auto &edge : edges) {
+        double p = edge[0], q = edge[1];
+        if (p == 0) {
+            if (q < 0)
+                return false;
+        } else if (p < 0) {
+            t0 = std::max(t0, q / p);
+        } else {
+            t1 = std::min(t1, q / p);
+        }
+    }
+    if (t0 > t1)
+        return false;
+    *x1 = std::llround(ax + t0 * dx);
+    *y1 = std::llround(ay + t0 * dy);
+    *x2 = std::llround(ax + t1 * dx);
+    *y2 = std::llround(ay + t1 * dy);
+    return true;
+}
 
 // The line's thickness argument has no effect.
 FN_HANDLER(FnDrawLine)
@@ -13,8 +60,20 @@ FN_HANDLER(FnDrawLine)
     VideoSurface *primary = VideoGetPrimary();
     if (!primary)
         return;
-    int x = args[0].value, y = args[1].value;
-    VideoDrawLine(primary, x, y, x + args[2].value, y + args[3].value, (uint32_t)args[4].value);
+    int64_t x1 = args[0].value, y1 = args[1].value;
+    int64_t x2 = x1 + args[2].value, y2 = y1 + args[3].value;
+    if (FnDrawLineCut(&x1, &y1, &x2, &y2))
+        VideoDrawLine(primary, (int)x1, (int)y1, (int)x2, (int)y2, (uint32_t)args[4].value);
+}
+
+// One axis of a rectangle from a to b (a < b, reaching the clip [lo, hi])
+// with its border as drawn: an end off the clip moves to within 2 fnDrawFar
+// of it, and by shift more towards it, so that the border drawn fnDrawFar
+// wide ends where the border of the script's width does.
+static void FnDrawRectAxis(int64_t a, int64_t b, int64_t shift, int lo, int hi, int *outA, int *outB)
+{
+    *outA = (int)(a >= lo ? a : FnDrawClamp(a + shift, lo - 2 * fnDrawFar, lo - 1));
+    *outB = (int)(b <= hi ? b : FnDrawClamp(b - shift, hi + 1, hi + 2 * fnDrawFar));
 }
 
 FN_HANDLER(FnDrawRect)
@@ -22,9 +81,18 @@ FN_HANDLER(FnDrawRect)
     VideoSurface *primary = VideoGetPrimary();
     if (!primary)
         return;
-    int x = args[0].value, y = args[1].value;
-    VideoDrawRect(primary, x, y, x + args[2].value, y + args[3].value, (uint32_t)args[5].value,
-                  (uint32_t)args[4].value, args[6].value);
+    int64_t x1 = args[0].value, y1 = args[1].value;
+    int64_t x2 = x1 + args[2].value, y2 = y1 + args[3].value;
+    if (x2 <= x1 || y2 <= y1 || x2 < primary->vsClipX1 || x1 > primary->vsClipX2 || y2 < primary->vsClipY1 ||
+        y1 > primary->vsClipY2)
+        return;
+    // A border at least as wide as any surface is drawn fnDrawFar wide.
+    int64_t thickness = FnDrawClamp(args[6].value, 0, INT32_MAX);
+    int64_t drawn = std::min(thickness, fnDrawFar);
+    int rx1, ry1, rx2, ry2;
+    FnDrawRectAxis(x1, x2, thickness - drawn, primary->vsClipX1, primary->vsClipX2, &rx1, &rx2);
+    FnDrawRectAxis(y1, y2, thickness - drawn, primary->vsClipY1, primary->vsClipY2, &ry1, &ry2);
+    VideoDrawRect(primary, rx1, ry1, rx2, ry2, (uint32_t)args[5].value, (uint32_t)args[4].value, (int)drawn);
 }
 
 // ---- text ----

@@ -45,16 +45,14 @@ FN_HANDLER(FnIntToCommaStr)
 }
 
 // value / precision with as many decimals as the precision has digits less
-// one; computed in 64 bits, the sign kept for values between -1 and 0, and a
-// precision of 0 taken as 1.
+// one; a precision below 10 (0 and negative ones too) counts as 10, one
+// decimal. Computed in 64 bits, the sign kept for values between -1 and 0.
 FN_HANDLER(FnIntToDecimalStr)
 {
     int64_t value = args[0].value;
-    int64_t precision = args[1].value < 0 ? -(int64_t)args[1].value : args[1].value;
-    if (precision == 0)
-        precision = 1;
+    int64_t precision = args[1].value < 10 ? 10 : args[1].value;
     int decimals = 0;
-    for (int64_t p = precision < 10 ? 10 : precision; p >= 10; p /= 10)
+    for (int64_t p = precision; p >= 10; p /= 10)
         decimals++;
     int64_t magnitude = value < 0 ? -value : value;
     char whole[32], fraction[32];

@@ -4,6 +4,7 @@
 #include "script/lib_time.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -37,25 +38,49 @@ static bool TimeFields(int32_t t, struct tm *out)
     return localtime_r(&when, out) != nullptr;
 }
 
-// The script time of calendar fields (normalised by the conversion).
-static int32_t TimeFromFields(struct tm *fields)
+// Floor division and its remainder, for normalising calendar fields.
+static int64_t TimeFloorDiv(int64_t a, int64_t b)
 {
-    return (int32_t)(int64_t)(mktime(fields) - timeBase);
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// The script time of calendar fields: year, month (0 is January), day and
+// clock, each any value a script can make and normalised in 64 bits before
+// the conversion sees them; isdst as the conversion takes it. A moment
+// outside the script times (or the conversion's reach) gives 0.
+static int32_t TimeFromFields(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                              int64_t second, int isdst)
+{
+    enum : int64_t { DAY = 86400, CYCLE_DAYS = 146097, CYCLE_YEARS = 400 };   // the calendar repeats every 400 years
+    year += TimeFloorDiv(month, 12);
+    month -= TimeFloorDiv(month, 12) * 12;
+    int64_t clock = hour * 3600 + minute * 60 + second;
+    day += TimeFloorDiv(clock, DAY);
+    clock -= TimeFloorDiv(clock, DAY) * DAY;
+    int64_t cycles = TimeFloorDiv(day, CYCLE_DAYS);
+    day -= cycles * CYCLE_DAYS;
+    year += cycles * CYCLE_YEARS;
+    // The date now lies within 401 years after the first of the year: far
+    // from 1970 it cannot be a script time.
+    if (year < 1500 || year > 2100)
+        return 0;
+    struct tm fields = {};
+    fields.tm_year = (int)(year - 1900);
+    fields.tm_mon = (int)month;
+    fields.tm_mday = (int)day;
+    fields.tm_hour = (int)(clock / 3600);
+    fields.tm_min = (int)(clock / 60 % 60);
+    fields.tm_sec = (int)(clock % 60);
+    fields.tm_isdst = isdst;
+    int64_t t = (int64_t)mktime(&fields) - (int64_t)timeBase;
+    return t >= INT32_MIN && t <= INT32_MAX ? (int32_t)t : 0;
 }
 
 // The script time of year yy, month field mm (0 is January), day dd and
 // h:m:s, without daylight saving.
-static int32_t TimeMake(int yy, int mm, int dd, int h, int m, int s)
+static int32_t TimeMake(int64_t yy, int64_t mm, int64_t dd, int64_t h, int64_t m, int64_t s)
 {
-    struct tm fields = {};
-    fields.tm_year = yy - 1900;
-    fields.tm_mon = mm;
-    fields.tm_mday = dd;
-    fields.tm_hour = h;
-    fields.tm_min = m;
-    fields.tm_sec = s;
-    fields.tm_isdst = 0;
-    return TimeFromFields(&fields);
+    return TimeFromFields(yy, mm, dd, h, m, s, 0);
 }
 
 enum TimeField { TIME_YEAR, TIME_MONTH, TIME_WEEKDAY, TIME_DAY, TIME_HOUR, TIME_MINUTE, TIME_SECOND };
@@ -104,14 +129,9 @@ FN_HANDLER(FnTimeAddTime)
         result->value = 0;
         return;
     }
-    f.tm_year += args[1].value - 1900;
-    f.tm_mon += args[2].value;
-    f.tm_mday += args[3].value;
-    f.tm_hour += args[4].value;
-    f.tm_min += args[5].value;
-    f.tm_sec += args[6].value;
-    f.tm_isdst = -1;
-    result->value = TimeFromFields(&f);
+    result->value = TimeFromFields((int64_t)f.tm_year + args[1].value, (int64_t)f.tm_mon + args[2].value,
+                                   (int64_t)f.tm_mday + args[3].value, (int64_t)f.tm_hour + args[4].value,
+                                   (int64_t)f.tm_min + args[5].value, (int64_t)f.tm_sec + args[6].value, -1);
 }
 
 static int TimeClamp(int v, int lo, int hi)
@@ -170,14 +190,14 @@ static double TimeCircle(double degrees)
 
 FN_HANDLER(FnTimeGetSunSetRise)
 {
-    int yy = args[0].value, mm = args[1].value, dd = args[2].value;
+    int64_t yy = args[0].value, mm = args[1].value, dd = args[2].value;
     double lat = args[3].value, lng = args[4].value;
     bool rise = args[5].value != 0;
 
     double n1 = std::floor(275.0 * mm / 9.0);
-    double n2 = std::floor((mm + 9) / 12.0);
-    double n3 = 1 + std::floor((yy - 4 * std::floor(yy / 4.0) + 2) / 3.0);
-    double n = n1 - n2 * n3 + dd - 30;
+    double n2 = std::floor((double)(mm + 9) / 12.0);
+    double n3 = 1 + std::floor(((double)yy - 4 * std::floor((double)yy / 4.0) + 2) / 3.0);
+    double n = n1 - n2 * n3 + (double)dd - 30;
 
     double lngHour = lng / 15.0;
     double t = n + ((rise ? 6 : 18) - lngHour) / 24.0;
@@ -197,12 +217,20 @@ FN_HANDLER(FnTimeGetSunSetRise)
     double h = rise ? 360 - TimeDeg(std::acos(cosH)) : TimeDeg(std::acos(cosH));
     h /= 15;
     double ut = h + ra - 0.06571 * t - 6.622 - lngHour;
-    while (ut > 24)
-        ut -= 24;
-    while (ut < 0)
-        ut += 24;
+    // Into (0, 24] from above and [0, 24) from below, in one step however
+    // far off a script's date puts it.
+    if (ut > 24) {
+        ut = std::fmod(ut, 24.0);
+        if (ut == 0)
+            ut = 24;
+    } else if (ut < 0) {
+        ut = std::fmod(ut, 24.0);
+        if (ut < 0)
+            ut += 24;
+    }
     int hour = (int)std::floor(ut);
     int minute = (int)std::floor(60 * ut - 60 * hour);
     int second = (int)std::floor(3600 * ut - 3600 * hour - 60 * minute);
-    result->value = TimeMake(yy, mm, dd, hour, minute, second);
+    // The formula counts months from 1, the calendar fields from 0.
+    result->value = TimeMake(yy, mm - 1, dd, hour, minute, second);
 }

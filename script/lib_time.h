@@ -1,6 +1,7 @@
 // Script functions on time: script times are seconds since 1970-01-01
 // 00:00:00 local time, read as calendar fields, made from them, shifted,
-// named, and the times of sunrise and sunset.
+// named, and the times of sunrise and sunset. Calendar fields are worked out
+// in 64 bits; a moment that is no script time (beyond 32 bits) gives 0.
 #pragma once
 #include "script/registry.h"
 

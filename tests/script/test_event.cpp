@@ -2,7 +2,8 @@
 // values an event passes, code owners, the script file reader (strings,
 // character constants and comments around braces, over-long labels and
 // blocks, missing files) and writer (saved scripts reload to the same
-// programs), hand-made programs, and what freeing a script releases.
+// programs and save to the same bytes), hand-made programs, runs ended by a
+// termination request, and what freeing a script releases.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "platform/sys_plat.h"
 #include "res/respropfile.h"
 #include "script/bytecode.h"
 #include "tests/core/log_fixture.h"
@@ -42,6 +44,17 @@ protected:
     {
         Put(name, text);
         return ResAlloc(name.c_str(), 0);
+    }
+
+    // A program of hand-made code: the header, the code section and the
+    // needs section (a stack of 2, no locals).
+    static SStr *Program(const std::string &code)
+    {
+        std::string bytes("<code>\0", 7);
+        int end = 10 + (int)code.size();
+        bytes += std::string{(char)CODE_SECTION_CODE, (char)end, 0} + code;
+        bytes += std::string{(char)CODE_SECTION_INFO, (char)(end + 9), 0, 2, 0, 0, 0, 0, 0};
+        return SStrCreate(bytes.data(), (int)bytes.size(), 1);
     }
 
     static std::string Label(Res *r, const char *label)
@@ -155,14 +168,18 @@ TEST_F(EventTest, MissingScriptsLoadQuietlyAsNothing)
     EXPECT_EQ(ResAlloc("missing.qz", RES_LOAD_FIND_ONLY), nullptr);
 }
 
-TEST_F(EventTest, SavedScriptsReloadToTheSamePrograms)
+// Labels and event code come out indented inside the script's braces (the
+// decompiler writes the code anew at each save); plain text and code that
+// did not compile come out as they were read. Saving what was read back
+// gives the same bytes again.
+TEST_F(EventTest, SavedScriptsReloadToTheSameProgramsAndBytes)
 {
     Res *r = Load("s.qz", "{\n@DRAW\n{\n    int a, b;\n    str t;\n    a = (2 * 3) + 4 - 1;\n"
                           "    t = \"q?\\\"}\\n\";\n    while (a > 0) { if (a % 2) b += a; else b -= 1; a--; }\n}\n"
-                          "notes\n{ kept { as } \"it\" was }\n@SETUP\n{ }\n}\n");
+                          "notes\n{\n  kept { as }\n\t\"it\" was\n   }\n@SETUP\n{ }\n@BAD\n{\n  x = ;\n}\n}\n");
     ASSERT_EQ(ResPropSaveFile(r, "saved.qz", 0), 1);
     Res *back = ResAlloc("saved.qz", 0);
-    for (const char *label : {"@draw", "@setup", "notes"}) {
+    for (const char *label : {"@draw", "@setup", "notes", "@bad"}) {
         PROPERTY *p = EventFindLabel(EventCodeOwner(r), label);
         PROPERTY *q = EventFindLabel(EventCodeOwner(back), label);
         ASSERT_TRUE(p && q) << label;
@@ -171,8 +188,11 @@ TEST_F(EventTest, SavedScriptsReloadToTheSamePrograms)
     EXPECT_TRUE(CodeIsCompiled(EventFindLabel(EventCodeOwner(r), "@draw")));
     EXPECT_EQ(EventCodeOwner(r)->sEventFlags, EVENT_BIT_DRAW | EVENT_BIT_SETUP);
     std::string saved = LogFile("saved.qz");
-    EXPECT_NE(saved.find("\n  notes\n{ kept { as } \"it\" was }"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\n  @DRAW\n{\n  int a, b;\n  str t;\n  a=(2*3)+(4-1);\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n  notes\n{\n  kept { as }\n\t\"it\" was\n   }\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n  @BAD\n{\n  x = ;\n}\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n  @DRAW\n  {\n    int a, b;\n    str t;\n    a=(2*3)+(4-1);\n"), std::string::npos) << saved;
+    ASSERT_EQ(ResPropSaveFile(back, "again.qz", 0), 1);
+    EXPECT_EQ(LogFile("again.qz"), saved);
 }
 
 // A script written inside another resource's property block serves that
@@ -209,12 +229,7 @@ TEST_F(EventTest, HandMadePrograms)
     int slot = CodeSysVarFind("BLOCK_CMD");
     // BLOCK_CMD = 200 through a pushv1 operand of 0xC8, which the compiler
     // never writes: the byte is zero-extended.
-    std::string bytes("<code>\0", 7);
-    std::string code = {(char)OP_PUSHL, (char)slot, 0, (char)OP_PUSHV1, (char)0xC8, (char)OP_ASSIGN, (char)OP_POP};
-    int end = 10 + (int)code.size();
-    bytes += std::string{(char)CODE_SECTION_CODE, (char)end, 0} + code;
-    bytes += std::string{(char)CODE_SECTION_INFO, (char)(end + 9), 0, 2, 0, 0, 0, 0, 0};
-    SStr *program = SStrCreate(bytes.data(), (int)bytes.size(), 1);
+    SStr *program = Program({(char)OP_PUSHL, (char)slot, 0, (char)OP_PUSHV1, (char)0xC8, (char)OP_ASSIGN, (char)OP_POP});
     int block = -1;
     EXPECT_EQ(Interp("@x", program, r, &block), 0);
     EXPECT_EQ(block, 200);
@@ -230,13 +245,8 @@ TEST_F(EventTest, HandMadePrograms)
 
     // A jump into the middle of an instruction: the decoded fast path does
     // not take such a program, the plain loop runs it as the bytes say.
-    std::string odd("<code>\0", 7);
-    code = {(char)OP_GOTO, 0x0E, 0, (char)OP_PUSHV2, (char)OP_PUSHL, (char)slot, 0, (char)OP_PUSHV1, 7,
-            (char)OP_ASSIGN, (char)OP_POP};
-    end = 10 + (int)code.size();
-    odd += std::string{(char)CODE_SECTION_CODE, (char)end, 0} + code;
-    odd += std::string{(char)CODE_SECTION_INFO, (char)(end + 9), 0, 2, 0, 0, 0, 0, 0};
-    program = SStrCreate(odd.data(), (int)odd.size(), 1);
+    program = Program({(char)OP_GOTO, 0x0E, 0, (char)OP_PUSHV2, (char)OP_PUSHL, (char)slot, 0, (char)OP_PUSHV1, 7,
+                       (char)OP_ASSIGN, (char)OP_POP});
     EXPECT_EQ(Interp("@x", program, r, &block), 0);
     EXPECT_EQ(block, 7);
     SStrFree(program);
@@ -245,6 +255,44 @@ TEST_F(EventTest, HandMadePrograms)
     SStr *source = SStrCreate("{ }", -1, 1);
     EXPECT_EQ(Interp("@x", source, r, &block), 1);
     SStrFree(source);
+}
+
+// A termination request (what SIGTERM and SIGINT set) ends a run at its next
+// backward jump or call: in the decoded fast path, in the traced loop, and in
+// the plain loop, which runs what the decoder does not take.
+TEST_F(EventTest, TerminationRequestEndsRunsAtBackwardJumpsAndCalls)
+{
+    Res *r = Load("t.qz", "{\n@LOOP\n{\n    int n;\n    while (n < 1000) { n++; BLOCK_CMD = n; }\n}\n"
+                          "@CALL\n{\n    BLOCK_CMD = 5;\n    Log(LOG_BOOT, \"called\\n\");\n    BLOCK_CMD = 6;\n}\n}\n");
+    int slot = CodeSysVarFind("BLOCK_CMD");
+    // BLOCK_CMD += 1 while it is below 1000, the loop entered by a jump into
+    // the middle of an instruction.
+    SStr *odd = Program({(char)OP_GOTO, 0x0E, 0, (char)OP_PUSHV2, (char)OP_PUSHL, (char)slot, 0, (char)OP_PUSHV1, 1, 38,
+                         (char)OP_POP, (char)OP_PUSHL, (char)slot, 0, (char)OP_PUSHV2, (char)0xE8, 3, 53,
+                         (char)OP_WHILEZ, 34, 0, (char)OP_GOTO, 0x0E, 0});
+    struct Request {   // for the runs of one block only
+        Request() { sysPlatTerminationSignal = SIGTERM; }
+        ~Request() { sysPlatTerminationSignal = 0; }
+    };
+    int block = -1;
+    {
+        Request request;
+        EXPECT_EQ(ResParseEvent(r, "@loop", 0, ""), 1);
+        EXPECT_EQ(ResParseEvent(r, "@call", 0, ""), 5);
+        EXPECT_EQ(Interp("@odd", odd, r, &block), 0);
+        EXPECT_EQ(block, 1);
+        codeSettings.codeDebugInterp = 1;
+        EXPECT_EQ(ResParseEvent(r, "@loop", 0, ""), 1);
+        codeSettings.codeDebugInterp = 0;
+    }
+    EXPECT_EQ(ResParseEvent(r, "@loop", 0, ""), 1000);
+    EXPECT_EQ(ResParseEvent(r, "@call", 0, ""), 6);
+    EXPECT_EQ(Interp("@odd", odd, r, &block), 0);
+    EXPECT_EQ(block, 1000);
+    SStrFree(odd);
+    std::string boot = LogFile("boot.log");
+    EXPECT_NE(boot.find("bt!: Interp: t.qz@odd stopped on a termination request\n"), std::string::npos);
+    EXPECT_EQ(boot.find("bt!: called\n"), boot.rfind("bt!: called\n"));   // only once the request is gone
 }
 
 TEST_F(EventTest, ReleasingAScriptReleasesItsPrograms)
