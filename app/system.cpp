@@ -311,6 +311,10 @@ int SystemFrameMs()
         rate = 16;
     if (rate < 1)
         rate = 1;
+    // A frame takes at least 1 ms: a faster rate would owe nothing per tick
+    // and the catch-up loop would never end.
+    if (rate > 1000)
+        rate = 1000;
     return 1000 / rate;
 }
 

@@ -14,7 +14,7 @@ void SystemAnimate();
 void SystemDraw();
 void SystemUnInit();
 // The frame time owed per update tick, 1000 / framerate (framerate below 1
-// counts as 1).
+// counts as 1, above 1000 as 1000).
 int SystemFrameMs();
 // Sets the main loop's frame clock stamp to now (the first pass does this
 // itself; a headless run does it before its clock first moves).

@@ -114,6 +114,8 @@ TEST(Console, FrameRateFromAutoexecCfg)
         {"set framerate 30.5", "ms per frame is 62", "set framerate 16"},   // float: replaced
         {"set framerate 0", "ms per frame is 1000", "set framerate 1"},     // corrected by the loop
         {"set framerate -5", "ms per frame is 1000", "set framerate 1"},
+        {"set framerate 1001", "ms per frame is 1", "set framerate 1001"},   // at least 1 ms
+        {"set framerate 2147483647", "ms per frame is 1", "set framerate 2147483647"},
     };
     for (const auto &c : cases) {
         EngineGame game;
