@@ -1,7 +1,9 @@
 // BAlloc: pools of fixed-size records carved in bulk from larger blocks and
 // recycled through a free list. A pool may also keep its live records in a
 // data index, sorted by a key, and so serve as a lookup table. Blocks go back
-// to the heap only when the whole pool is freed; records never move.
+// to the heap only when the whole pool is freed; records never move. A record
+// on the free list is poisoned in sanitizer builds (the free list is kept
+// outside the records, so nothing of a free record needs to stay readable).
 #include "core/balloc.h"
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/mem.h"
+#include "core/poison.h"
 
 static const int BALLOC_INDEX_CAPACITY = 4096;
 static const unsigned char BALLOC_FILL = 0xDF;
@@ -58,6 +61,15 @@ static void BAllocGrow(BAlloc *pool)
         IndexAppend(&pool->freeList, block + o);
     }
     pool->waste += pool->blockSize - o;
+    PoisonRegion(block, (size_t)pool->blockSize);
+}
+
+// Puts a record on the free list; its bytes are not to be touched until it is
+// handed out again.
+static void BAllocFreeListAdd(BAlloc *pool, void *record)
+{
+    IndexAppend(&pool->freeList, record);
+    PoisonRegion(record, (size_t)pool->recordSize);
 }
 
 void *BAllocDataAlloc(BAlloc *pool, const void *key)
@@ -69,6 +81,7 @@ void *BAllocDataAlloc(BAlloc *pool, const void *key)
 
     void *record = pool->freeList.items[0];
     IndexDeleteElement(&pool->freeList, 0, false);
+    UnpoisonRegion(record, (size_t)pool->recordSize);
 
     if (!BAllocHasDataIndex(pool)) {
         pool->used++;
@@ -81,8 +94,8 @@ void *BAllocDataAlloc(BAlloc *pool, const void *key)
         void *entry = IndexInsert(&pool->dataIndex, record, pool->insertCompare);
         if (entry && entry != record) {
             // The key is present already: hand out that record instead.
-            IndexAppend(&pool->freeList, record);
             memset(record, BALLOC_FILL, (size_t)pool->recordSize);
+            BAllocFreeListAdd(pool, record);
             return entry;
         }
         // A refused duplicate (null) has been logged; the record is still
@@ -102,7 +115,7 @@ void BAllocDataFree(BAlloc *pool, void *record, int index)
         else
             IndexDeleteElement(&pool->dataIndex, index, pool->insertCompare != nullptr);
     }
-    IndexAppend(&pool->freeList, record);
+    BAllocFreeListAdd(pool, record);
     pool->used--;
 }
 
@@ -130,7 +143,7 @@ void BAllocDataFreeAll(BAlloc *pool)
         char *block = (char *)pool->blockList.items[b];
         int records = (pool->blockSize - 1) / pool->recordSize;
         for (int r = records - 1; r >= 0; r--)
-            IndexAppend(&pool->freeList, block + r * pool->recordSize);
+            BAllocFreeListAdd(pool, block + r * pool->recordSize);
     }
     pool->used = 0;
 }

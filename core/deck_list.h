@@ -1,12 +1,14 @@
 // Node lists shared by Deck and BDeck. Both kinds keep their nodes on a doubly
 // linked in-use list and a first-in first-out free list, in fields of the same
-// names; they differ only in where a fresh slot comes from. Internal to the
-// two deck modules.
+// names; they differ only in where a fresh slot comes from. The element of a
+// free node is poisoned in sanitizer builds; its header stays readable, as it
+// links the free list. Internal to the two deck modules.
 #pragma once
 #include <cstdint>
 
 #include "core/deck.h"
 #include "core/log.h"
+#include "core/poison.h"
 
 enum : uint32_t { DECK_GUARD_ALIVE = 0xBEADBEAD, DECK_GUARD_DEAD = 0xDADADADA };
 
@@ -26,6 +28,12 @@ static inline void *DeckListElem(DeckNode *node)
 static inline DeckNode *DeckListNode(void *elem)
 {
     return (DeckNode *)elem - 1;
+}
+
+// The bytes of a slot after its header.
+template <typename D> size_t DeckListElemBytes(const D *deck)
+{
+    return (size_t)deck->slotSize - sizeof(DeckNode);
 }
 
 // Links node after *last (a free list uses the same links as the in-use list).
@@ -72,6 +80,7 @@ template <typename D> DeckNode *DeckListTakeFree(D *deck)
     if (node) {
         DeckListUnlink(&deck->freeHead, &deck->freeTail, node);
         deck->freeCount--;
+        UnpoisonRegion(DeckListElem(node), DeckListElemBytes(deck));
     }
     return node;
 }
@@ -96,6 +105,7 @@ template <typename D> void *DeckListRemove(D *deck, void *elem)
     DeckNode *next = node->next;
     DeckListUnlink(&deck->first, &deck->last, node);
     DeckListLinkLast(&deck->freeHead, &deck->freeTail, node);
+    PoisonRegion(elem, DeckListElemBytes(deck));
     deck->inUse--;
     deck->freeCount++;
     return DeckListElem(next);

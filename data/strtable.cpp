@@ -1,6 +1,10 @@
 // String tables: one shared pool of texts, a list of tables holding pool
 // offsets, and the page bases that map an identifier's page to positions of
-// the current table. Texts are only ever added until shutdown.
+// the current table. Texts are only ever added until shutdown. An identifier
+// names a text of a table only on a page that table has texts on: page 0
+// (files without a header, and the positions MangleStrToSID hands out), the
+// page of run-time additions, and the pages of the files read into it; on
+// any other page it is the empty text, whatever the page's base says.
 #include "data/strtable.h"
 
 #include <cstdint>
@@ -19,6 +23,7 @@ struct StrTable {
     char stName[STRTABLE_NAME_SIZE];
     Index stEntries; // pool offsets of the texts, in the order added
     int stPage;      // the page of the texts being added
+    bool stPageRead[STRTABLE_PAGES]; // pages a file was read into
 };
 
 static DArray strDArray;      // the pool: texts back to back, offset 0 the empty text
@@ -112,8 +117,10 @@ const char *StrTableGet(int id)
     StrTable *t = StrTableCurrentRecord();
     if (!t)
         return "";
-    int position = id - strTableBase[((uint32_t)id >> 16) & 0xFF];
-    if (position < 0 || position >= t->stEntries.count)
+    int page = ((uint32_t)id >> 16) & 0xFF;
+    int position = id - strTableBase[page];
+    bool used = page == 0 || page == STRTABLE_PAGE_NONE || t->stPageRead[page];
+    if (!used || position < 0 || position >= t->stEntries.count)
         return StrTablePoolText(0);
     return StrTablePoolText((intptr_t)t->stEntries.items[position]);
 }
@@ -178,6 +185,7 @@ int StrTableRead(const char *fileName)
 
     StrTable *t = StrTableCurrentRecord();
     t->stPage = page;
+    t->stPageRead[page] = true;
     strTableBase[page] = page * STRTABLE_PAGE_SPAN - t->stEntries.count;
     LogPrintf(LOG_BOOT, "StrTableRead[%s] %s Page:%d @ offset %d - [%d..%d]\n", t->stName, fileName, page,
               strTableBase[page], page * STRTABLE_PAGE_SPAN,

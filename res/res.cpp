@@ -1,7 +1,11 @@
 // The resource manager: identifiers, the name tree, alias files, pools with
 // their bump allocator, marks and releases, and loading by name. Identifiers
 // come from one counter that never moves backwards, so an identifier held
-// across a release never names a newer resource.
+// across a release never names a newer resource. A resource that survives a
+// release never keeps memory that the release gives back: what an older
+// resource is given after a mark (ResDataAllocFor) lives off the pool's block
+// until a release frees the resource's own place. Everything of a block above
+// its top is poisoned in sanitizer builds.
 #include "res/res.h"
 
 #include <zlib.h>
@@ -17,6 +21,7 @@
 #include "core/log.h"
 #include "core/mem.h"
 #include "core/path.h"
+#include "core/poison.h"
 #include "core/str.h"
 #include "fs/ini.h"
 #include "fs/xfile.h"
@@ -29,6 +34,15 @@ int (*resParseEventProc)(Res *r, const char *label, uint32_t bit);
 
 static const char resIniFile[] = "vorlo.ini";
 static const char resIniKey[] = "resLargestTotalAllocWIN32";
+
+// Memory kept for an older resource off the pool's block: the heap block's
+// header, the data after it. rkLevel is the number of the pool's marks that
+// the owner lies above; a release to a mark below that position frees it.
+struct ResKeep {
+    ResKeep *rkNext;
+    size_t rkBytes; // of the heap block
+    int rkLevel;
+};
 
 // An entry of the alias index: a name that had no file, and the name its
 // alias file gave.
@@ -139,6 +153,7 @@ int ResPoolAlloc(const char *name, int size)
     pool->rpID = resPoolCounter++;
     pool->rpSize = size;
     pool->rpBase = pool->rpTop = (char *)MemAlloc((size_t)size);
+    PoisonRegion(pool->rpBase, (size_t)size);
     char label[sizeof(pool->rpName) + 32];
     StrPrintf(label, sizeof(label), "%s (rpAllocIndex)", pool->rpName);
     IndexInit(&pool->rpAllocIndex, 32, label, 0);
@@ -163,8 +178,23 @@ int ResPoolSet(int number)
     return previous;
 }
 
+// Frees the kept memory of resources that lie above more than `level` marks.
+static void ResKeepFree(ResPool *pool, int level)
+{
+    for (ResKeep **link = &pool->rpKeep; *link;) {
+        ResKeep *keep = *link;
+        if (keep->rkLevel > level) {
+            *link = keep->rkNext;
+            MemFree(keep, (long)keep->rkBytes);
+        } else {
+            link = &keep->rkNext;
+        }
+    }
+}
+
 static void ResPoolRelease(ResPool *pool)
 {
+    ResKeepFree(pool, -1);
     MemFree(pool->rpBase, pool->rpSize);
     DArrayFree(&pool->rpMarkDArray);
     IndexFree(&pool->rpAllocIndex);
@@ -190,16 +220,9 @@ static int ResPoolUsedBytes(const ResPool *pool)
     return (int)(pool->rpTop - pool->rpBase);
 }
 
-void *ResDataAlloc(unsigned size, int alignment)
+// Counts an allocation in the statistics; size 0 is fatal.
+static void ResDataCount(const ResPool *pool, unsigned size)
 {
-    ResPool *pool = resPool;
-    if (alignment > 0) {
-        unsigned missing =
-            (unsigned)((alignment - (uintptr_t)pool->rpTop % (unsigned)alignment) % (unsigned)alignment);
-        if (missing)
-            ResDataAlloc(missing, 0);
-        size = (size + (unsigned)alignment - 1) / (unsigned)alignment * (unsigned)alignment;
-    }
     if (size == 0) {
         ResFatal("ResDataAlloc: Called with size <= 0\n");
     }
@@ -210,6 +233,20 @@ void *ResDataAlloc(unsigned size, int alignment)
         resStats.biggestTotal = used;
     resStats.totalAllocs++;
     resStats.currentAllocs++;
+}
+
+void *ResDataAlloc(unsigned size, int alignment)
+{
+    ResPool *pool = resPool;
+    if (alignment > 0) {
+        unsigned missing =
+            (unsigned)((alignment - (uintptr_t)pool->rpTop % (unsigned)alignment) % (unsigned)alignment);
+        if (missing)
+            ResDataAlloc(missing, 0);
+        size = (size + (unsigned)alignment - 1) / (unsigned)alignment * (unsigned)alignment;
+    }
+    ResDataCount(pool, size);
+    int used = ResPoolUsedBytes(pool);
     if ((int64_t)used + size > (int64_t)pool->rpSize) {
         LogPrintf(LOG_ERROR, "ResDataAlloc: Resource data pool '%s'(%d) exhausted!\n", pool->rpName,
                   pool->rpID);
@@ -220,7 +257,55 @@ void *ResDataAlloc(unsigned size, int alignment)
     }
     char *p = pool->rpTop;
     pool->rpTop += size;
+    UnpoisonRegion(p, size);
     return p;
+}
+
+// Gives back everything of the pool from top up: the top moves down.
+static void ResPoolCut(ResPool *pool, char *top)
+{
+    PoisonRegion(top, (size_t)(pool->rpTop - top));
+    pool->rpTop = top;
+}
+
+static struct ResMark *ResPoolMark(ResPool *pool, int i)
+{
+    return (struct ResMark *)DArrayGet(&pool->rpMarkDArray, i);
+}
+
+// How many of the pool's marks an address lies above: a release to any of
+// them gives back what lies there. Marks are set at a rising top, so they are
+// ordered by it. Outside the block an address lies above none.
+static int ResPoolLevel(ResPool *pool, const void *p)
+{
+    const char *at = (const char *)p;
+    if (at < pool->rpBase || at >= pool->rpBase + pool->rpSize)
+        return 0;
+    int level = 0;
+    while (level < pool->rpMarkDArray.count && ResPoolMark(pool, level)->rmTop <= at)
+        level++;
+    return level;
+}
+
+void *ResDataAllocFor(const Res *owner, unsigned size, int alignment)
+{
+    ResPool *pool = resPool;
+    int marks = pool->rpMarkDArray.count;
+    int level = owner ? ResPoolLevel(pool, owner) : marks;
+    if (level >= marks)
+        return ResDataAlloc(size, alignment);
+    // The pool's top would be given back before the owner: keep it off the
+    // block, with the owner's level.
+    ResDataCount(pool, size);
+    size_t align = alignment > 1 ? (size_t)alignment : 1;
+    size_t bytes = sizeof(ResKeep) + align - 1 + size;
+    ResKeep *keep = (ResKeep *)MemAlloc(bytes);
+    keep->rkNext = pool->rpKeep;
+    keep->rkBytes = bytes;
+    keep->rkLevel = level;
+    pool->rpKeep = keep;
+    uintptr_t data = (uintptr_t)(keep + 1);
+    return (void *)((data + align - 1) / align * align);
 }
 
 Res *ResRecordAlloc(int size)
@@ -232,10 +317,15 @@ Res *ResRecordAlloc(int size)
 
 char *ResStrAlloc(int capacity)
 {
+    return ResStrAllocFor(nullptr, capacity);
+}
+
+char *ResStrAllocFor(const Res *owner, int capacity)
+{
     if (capacity < 1 || capacity > RES_STR_MAX) {
         ResFatal("ResStrAlloc: Can not have a ResStr with a negative size\n");
     }
-    char *block = (char *)ResDataAlloc((unsigned)capacity + 4, 4);
+    char *block = (char *)ResDataAllocFor(owner, (unsigned)capacity + 4, 4);
     int32_t n = capacity;
     memcpy(block, &n, 4);
     block[4] = 0;
@@ -397,7 +487,7 @@ Res *ResAlloc(const char *name, int flags)
     if (!r) {
         if (!(flags & RES_LOAD_QUIET))
             ResAllocFatal(work);
-        resPool->rpTop = top;
+        ResPoolCut(resPool, top);
         return nullptr;
     }
     ResIndex(r, "ResAlloc");
@@ -442,11 +532,6 @@ Res *ResCreateWithPropFileByTypeID(int type, int flags, const char *name, const 
 
 // ---- marks and releases ----
 
-static struct ResMark *ResPoolMark(ResPool *pool, int i)
-{
-    return (struct ResMark *)DArrayGet(&pool->rpMarkDArray, i);
-}
-
 static void ResLogMark(const char *caller, int pos, const char *label, const ResPool *pool, const char *top)
 {
     int used = (int)(top - pool->rpBase);
@@ -459,7 +544,10 @@ int ResMark(const char *label)
     ResPool *pool = resPool;
     DArray *marks = &pool->rpMarkDArray;
     if (label && !label[0]) {
+        // Without marks, everything kept stays until the pool goes.
         DArrayShrink(marks, 0);
+        for (ResKeep *keep = pool->rpKeep; keep; keep = keep->rkNext)
+            keep->rkLevel = 0;
         return -1;
     }
     for (int i = 0; label && i < marks->count; i++)
@@ -554,7 +642,8 @@ void ResRelease(const char *label)
 
     // The event pass completes before anything is freed, and the top stays
     // where it is until the free pass is over: what handlers allocate lands
-    // above the records still waiting, and is released with them.
+    // above the records still waiting, and is released with them; what they
+    // give a surviving resource is kept off the block (ResDataAllocFor).
     // Handlers may add pools, which moves the pool records: look the pool up
     // again after every event.
     resReleasing = 1;
@@ -569,7 +658,8 @@ void ResRelease(const char *label)
         ResCallFree(r);
     }
     char *top = pool->rpTop;
-    pool->rpTop = mark.rmTop;
+    ResPoolCut(pool, mark.rmTop);
+    ResKeepFree(pool, pos);
     ResIteratorsClear(mark.rmTop, top);
     resStats.currentAllocs = mark.rmAllocs;
     if (pool->rpMarkDArray.count > pos)

@@ -56,6 +56,8 @@ struct ResMark {
     int rmAllocs;                      // current number of allocations when set
 };
 
+struct ResKeep;
+
 struct ResPool {
     char rpName[RES_POOL_NAME_SIZE];
     int rpID;
@@ -64,6 +66,7 @@ struct ResPool {
     char *rpBase;
     Index rpAllocIndex;  // every resource of the pool, oldest first
     DArray rpMarkDArray; // the mark stack (ResMark)
+    ResKeep *rpKeep;     // memory of older resources, off the block (see ResDataAllocFor)
 };
 
 struct ResStats {
@@ -95,10 +98,19 @@ void ResPoolFree(int number);
 ResPool *ResPoolCurrent();
 
 void *ResDataAlloc(unsigned size, int alignment);
+// Memory that the resource owner keeps (a string, a list entry). It comes from
+// the pool's top while no release can give that back before the owner's own
+// release; for an owner that lives below the top mark (an older resource
+// given a string later, or one that an "@unload" handler writes to) it comes
+// from outside the block, and goes with the first release that frees the
+// owner's place in the pool. A null owner is the plain pool top.
+void *ResDataAllocFor(const Res *owner, unsigned size, int alignment);
 // A cleared record of size bytes on the record boundary: what every type's
 // allocation procedure takes from the pool.
 Res *ResRecordAlloc(int size);
 char *ResStrAlloc(int capacity);
+// A ResStr that the owner keeps, placed as by ResDataAllocFor.
+char *ResStrAllocFor(const Res *owner, int capacity);
 int ResStrSize(const char *str);
 
 Res *ResByID(ResID id);

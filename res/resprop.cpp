@@ -210,7 +210,7 @@ int ResPropCopyStr(Res *r, const char *name, const char *text, int fromScript)
         size_t capacity = len + 1 > 256 ? len + 1 : 256;
         if (capacity > (size_t)RES_STR_MAX)
             capacity = RES_STR_MAX;
-        str = ResStrAlloc((int)capacity);
+        str = ResStrAllocFor(r, (int)capacity);
         if (!ResPropSetResStr(r, name, str, fromScript))
             return 0;
     }

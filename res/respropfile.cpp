@@ -391,7 +391,7 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
     int capacity;
     if (!present) {
         capacity = size ? size : RESPROP_STR_DEFAULT;
-        target = ResStrAlloc(capacity);
+        target = ResStrAllocFor(r, capacity);
     } else {
         capacity = RESPROP_STR_SCRATCH;
         target = (char *)ScratchAlloc(capacity);

@@ -472,7 +472,7 @@ static void ResTypeUserDefinedLoaded(Res *r, int flags)
                     continue;
                 memcpy(&str, ResTypeUserField(r, d), sizeof(str));
                 if (!str) {
-                    str = ResStrAlloc(4096);
+                    str = ResStrAllocFor(r, 4096);
                     memcpy(ResTypeUserField(r, d), &str, sizeof(str));
                 }
             }

@@ -236,7 +236,7 @@ void CodeDecompileRes(Res *r)
 // Sorted by name ignoring case; an entry goes after those of an equal name.
 static void PropertyInsert(Script *s, SStr *name, SStr *value)
 {
-    PROPERTY *p = (PROPERTY *)ResDataAlloc(sizeof(PROPERTY), RES_RECORD_ALIGN);
+    PROPERTY *p = (PROPERTY *)ResDataAllocFor(&s->sRes, sizeof(PROPERTY), RES_RECORD_ALIGN);
     p->pName = name;
     p->pValue = value;
     PROPERTY **link = &s->pList;

@@ -1,7 +1,9 @@
 // Shared strings. Public headers sit in 8192 hash buckets, newest first;
 // headers come from the pool "sstrHeaderBAlloc" and their texts from the heap.
 // A header's 32-bit handle is its position in the pool (block by block), so
-// compiled code can hold a reference in four bytes on any machine.
+// compiled code can hold a reference in four bytes on any machine. A header
+// in the pool keeps its handle and its freed mark readable (freed handles are
+// looked up and checked); the rest of a free header is poisoned.
 #include "script/sstr.h"
 
 #include <climits>
@@ -10,6 +12,7 @@
 #include "core/balloc.h"
 #include "core/log.h"
 #include "core/mem.h"
+#include "core/poison.h"
 #include "core/system.h"
 #include "script/bytecode.h"
 
@@ -33,6 +36,13 @@ static uint32_t SStrBucket(const char *text, int length)
     return h & (SSTR_HASH_SIZE - 1);
 }
 
+// The fields of a header that stay readable while it waits in the pool.
+static void SStrStampKeep(SStr *s)
+{
+    UnpoisonRegion(&s->sNum, sizeof(s->sNum));
+    UnpoisonRegion(&s->sHandle, sizeof(s->sHandle));
+}
+
 // Writes each new pool block's handles into its headers; a header keeps its
 // handle through every later free and reuse.
 static void SStrStampBlocks()
@@ -41,6 +51,7 @@ static void SStrStampBlocks()
         char *block = (char *)sstrHeaderBAlloc.blockList.items[sstrStampedBlocks];
         for (int r = 0; r < sstrPerBlock; r++) {
             SStr *s = (SStr *)(block + r * sstrHeaderBAlloc.recordSize);
+            SStrStampKeep(s);
             s->sHandle = (uint32_t)(sstrStampedBlocks * sstrPerBlock + r + 1);
             s->sNum = SSTR_FREED;
         }
@@ -212,6 +223,7 @@ static void SStrHeaderFree(SStr *s)
     s->sText = (char *)MemFree(s->sText, s->sLength + 1);
     s->sNum = SSTR_FREED;
     BAllocDataFree(&sstrHeaderBAlloc, s, -1);
+    SStrStampKeep(s);
 }
 
 SStr *SStrFree(SStr *s)

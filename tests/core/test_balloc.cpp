@@ -1,10 +1,12 @@
 // BAlloc: block sizing and carving, free list reuse, the keyed data index
-// (equal keys, refused duplicates, lookups) and freeing by position or search.
+// (equal keys, refused duplicates, lookups), freeing by position or search,
+// and the poison on free records in sanitizer builds.
 #include <cstring>
 #include <set>
 
 #include "core/balloc.h"
 #include "core/mem.h"
+#include "core/poison.h"
 #include "log_fixture.h"
 
 namespace {
@@ -36,6 +38,16 @@ bool FilledWith(const void *p, int size, unsigned char byte)
         if (((const unsigned char *)p)[i] != byte)
             return false;
     return true;
+}
+
+// The bytes of a record on the free list, read through its poison.
+bool FreeFilledWith(void *p, int size, unsigned char byte)
+{
+    EXPECT_EQ(PoisonedAt(p), poisonEnabled);
+    UnpoisonRegion(p, (size_t)size);
+    bool filled = FilledWith(p, size, byte);
+    PoisonRegion(p, (size_t)size);
+    return filled;
 }
 
 bool OnFreeList(BAlloc *pool, void *record)
@@ -137,7 +149,7 @@ TEST_F(BAllocTest, FreeListTakesFirstAndMovesLastIntoGap)
     BAllocDataFree(&pool, first, -1);
     EXPECT_EQ(pool.used, 2);
     EXPECT_EQ(pool.freeList.items[pool.freeList.count - 1], first);
-    EXPECT_TRUE(FilledWith(first, 16, 0x11));  // freed records are not filled
+    EXPECT_TRUE(FreeFilledWith(first, 16, 0x11));  // freed records are not filled
 }
 
 TEST_F(BAllocTest, RecordLargerThanBlockYieldsNull)
@@ -191,7 +203,7 @@ TEST_F(BAllocTest, EqualKeyWithFlag4ReturnsPresentRecord)
     // The record taken for the attempt went back, refilled.
     void *back = pool.freeList.items[pool.freeList.count - 1];
     EXPECT_NE(back, first);
-    EXPECT_TRUE(FilledWith(back, sizeof(Rec), 0xDF));
+    EXPECT_TRUE(FreeFilledWith(back, sizeof(Rec), 0xDF));
     EXPECT_EQ(ErrorLog(), "");
 }
 
@@ -284,6 +296,32 @@ TEST_F(BAllocTest, FreeAllWithoutDataIndexRecoversEveryRecord)
     EXPECT_EQ(pool.freeList.count, 14);
     std::set<void *> distinct(pool.freeList.items, pool.freeList.items + 14);
     EXPECT_EQ(distinct.size(), 14u);
+}
+
+// In sanitizer builds every byte the pool holds unused is poisoned: carved
+// records on the free list, the waste at a block's end, records freed one by
+// one or all at once; a record handed out is usable in full.
+TEST_F(BAllocTest, UnusedRecordsArePoisoned)
+{
+    if (!poisonEnabled)
+        GTEST_SKIP() << "poisoning needs AddressSanitizer";
+    BAllocInit(&pool, "small", 16, 4096, BALLOC_FLAG_NO_DATA_INDEX, nullptr, nullptr, nullptr);
+    char *r = (char *)BAllocDataAlloc(&pool, nullptr);
+    char *block = (char *)pool.blockList.items[0];
+    EXPECT_FALSE(PoisonedAt(r) || PoisonedAt(r + 15));
+    EXPECT_TRUE(PoisonedAt(block + 16));    // carved, still free
+    EXPECT_TRUE(PoisonedAt(block + 127));   // waste
+    BAllocDataFree(&pool, r, -1);
+    EXPECT_TRUE(PoisonedAt(r) && PoisonedAt(r + 15));
+
+    std::set<char *> live;
+    for (int i = 0; i < 7; i++)
+        live.insert((char *)BAllocDataAlloc(&pool, nullptr));
+    for (char *p : live)
+        EXPECT_FALSE(PoisonedAt(p) || PoisonedAt(p + 15));
+    BAllocDataFreeAll(&pool);
+    for (char *p : live)
+        EXPECT_TRUE(PoisonedAt(p) && PoisonedAt(p + 15));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Deck and BDeck: list order, removal during iteration, the FIFO free list,
-// the checks made on free, and how each kind gets fresh slots (Deck moves and
-// relinks its array on growth, BDeck adds blocks and never moves).
+// the checks made on free, the poison on free elements, and how each kind
+// gets fresh slots (Deck moves and relinks its array on growth, BDeck adds
+// blocks and never moves).
 #include <deque>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/bdeck.h"
 #include "core/deck.h"
 #include "core/mem.h"
+#include "core/poison.h"
 #include "log_fixture.h"
 
 namespace {
@@ -144,6 +146,24 @@ TYPED_TEST(DeckListTest, FreeListIsFirstInFirstOut)
     EXPECT_EQ(this->Walk(), "4 5 6 ");
     EXPECT_EQ(this->deck.freeCount, 0);
     EXPECT_EQ(this->deck.inUse, 3);
+}
+
+// In sanitizer builds a removed element is poisoned while its node waits on
+// the free list; the node's links before it stay readable, and the element is
+// usable again once the node is reused.
+TYPED_TEST(DeckListTest, RemovedElementsArePoisonedUntilReused)
+{
+    if (!poisonEnabled)
+        GTEST_SKIP() << "poisoning needs AddressSanitizer";
+    int *a = this->Append(1);
+    int *b = this->Append(2);
+    TypeParam::Remove(&this->deck, a);
+    EXPECT_TRUE(PoisonedAt(a));
+    EXPECT_FALSE(PoisonedAt((char *)a - 1));
+    EXPECT_FALSE(PoisonedAt(b));
+    EXPECT_EQ(this->Append(3), a);
+    EXPECT_FALSE(PoisonedAt(a));
+    EXPECT_EQ(this->Walk(), "2 3 ");
 }
 
 // Each broken invariant is reported with its check number; the free goes on.

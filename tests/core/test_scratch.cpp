@@ -1,9 +1,10 @@
-// Scratch buffers: pooled requests and heap misses, the depth statistics and
-// the shutdown report.
+// Scratch buffers: pooled requests and heap misses, the depth statistics,
+// the poison on buffers handed back, and the shutdown report.
 #include <cstring>
 #include <string>
 
 #include "core/mem.h"
+#include "core/poison.h"
 #include "core/scratch.h"
 #include "log_fixture.h"
 
@@ -55,6 +56,23 @@ TEST_F(ScratchTest, DepthCountsBuffersAliveAtEachRequest)
     ScratchUnInit();
     EXPECT_EQ(LogFile("boot.log"), "bt!: ScratchUnInit: UnInitializing Scratch Buffer\n"
                                    "bt!: ScratchUnInit: 1 misses, 3 hits, 4 num, 1.750000 depth, 3 worst depth\n");
+}
+
+// In sanitizer builds a pooled buffer handed back is poisoned in full until
+// the pool hands it out again.
+TEST_F(ScratchTest, BuffersHandedBackArePoisoned)
+{
+    if (!poisonEnabled)
+        GTEST_SKIP() << "poisoning needs AddressSanitizer";
+    char *a = (char *)ScratchAlloc(100);
+    EXPECT_FALSE(PoisonedAt(a + SCRATCH_RECORD_SIZE - 1));
+    ScratchFree(a, 100);
+    EXPECT_TRUE(PoisonedAt(a) && PoisonedAt(a + SCRATCH_RECORD_SIZE - 1));
+    char *b = (char *)ScratchAlloc(SCRATCH_RECORD_SIZE);
+    EXPECT_EQ(b, a);
+    EXPECT_FALSE(PoisonedAt(b) || PoisonedAt(b + SCRATCH_RECORD_SIZE - 1));
+    ScratchFree(b, SCRATCH_RECORD_SIZE);
+    ScratchUnInit();
 }
 
 TEST_F(ScratchTest, NoRequestsReportZeroDepth)

@@ -51,7 +51,8 @@ TEST_F(ResTest, UnknownIdentifiersGiveTheEmptyText)
 {
     StrTableAdd("only");   // a table that never read a file: page 255
     EXPECT_STREQ(StrTableGet(255 << 16), "only");
-    for (int id : {1, -1, 0x30001, INT32_MAX})
+    // No file was read into page 3: even its first identifier names no text.
+    for (int id : {1, -1, 0x30000, 0x30001, INT32_MAX})
         EXPECT_STREQ(StrTableGet(id), "") << id;
     EXPECT_EQ(StrTableAdd(nullptr), -1);
 }
@@ -72,18 +73,23 @@ TEST_F(ResTest, FindAndMangleStrToSID)
 TEST_F(ResTest, SwitchingTablesChangesWhatIdentifiersMean)
 {
     Put("lang.txt", "hello\n");
-    Put("names.txt", "file.zip\n");
+    Put("lang2.txt", "##CODEPAGE:2\nzwei\n");
+    Put("names.txt", "file.zip\nother.zip\n");
     StrTableRead("lang.txt");
+    StrTableRead("lang2.txt");
     int language = StrTableCurrent();
     int names = StrTableCreate("names");
     EXPECT_EQ(StrTableCurrent(), language);
     EXPECT_EQ(StrTableSelect(names), 1);
     StrTableRead("names.txt");
     EXPECT_STREQ(StrTableGet(0), "file.zip");
+    // Page 2 was read into the other table only.
+    EXPECT_STREQ(StrTableGet(0x20000), "");
     EXPECT_EQ(StrTableSelect(7), 0);
     EXPECT_EQ(StrTableCurrent(), names);
     StrTableSelect(language);
     EXPECT_STREQ(StrTableGet(0), "hello");
+    EXPECT_STREQ(StrTableGet(0x20000), "zwei");
 }
 
 TEST_F(ResTest, TableFileErrors)

@@ -1,10 +1,12 @@
 // The resource manager: names and identifiers, alias files, marks and
 // releases with their event and free passes, the identifier counter, pools,
-// resource strings and iterators.
+// resource strings (and where those of older resources live), iterators, and
+// the poison on pool memory given back.
 #include <zlib.h>
 
 #include <climits>
 
+#include "core/poison.h"
 #include "res_fixture.h"
 #include "tests/engine/engine_run.h"
 
@@ -120,7 +122,7 @@ TEST_F(ResTest, ReleaseSendsUnloadToAllThenFreesNewestFirst)
 TEST_F(ResTest, ReleaseLabelsChooseTheirMark)
 {
     ResMark("first");
-    Thing *a = NewThing();
+    ResID a = NewThing()->hdr.rID;   // its record is given back by the release
     ResMark(nullptr);
     Thing *b = NewThing();
     EXPECT_EQ(ResMark(nullptr), 2);   // a null label matches nothing: another mark
@@ -134,7 +136,7 @@ TEST_F(ResTest, ReleaseLabelsChooseTheirMark)
     EXPECT_NE(LogFile("debug.log").find("dbg: ResRelease: No such label nosuch\n"), std::string::npos);
     ResRelease("");                   // the first mark
     EXPECT_EQ(ResMarkCount(), 0);
-    EXPECT_EQ(ResByID(a->hdr.rID), nullptr);
+    EXPECT_EQ(ResByID(a), nullptr);
     ResRelease(nullptr);              // no marks: nothing happens
 
     ResMark("x");
@@ -181,9 +183,76 @@ TEST_F(ResTest, UnloadHandlersMayAllocateButNotRelease)
               std::string::npos);
     // Releases work again afterwards.
     ResMark("again");
-    Thing *t = NewThing();
+    ResID t = NewThing()->hdr.rID;
     ResRelease("again");
-    EXPECT_EQ(ResByID(t->hdr.rID), nullptr);
+    EXPECT_EQ(ResByID(t), nullptr);
+}
+
+// An @unload handler that writes a string into a resource outside the release.
+Thing *unloadWritesTo;
+
+int UnloadWritesText(Res *r, const char *label, uint32_t bit)
+{
+    if (strcmp(label, "@unload") == 0)
+        ResPropCopyStr(&unloadWritesTo->hdr, "Text", ("from the unload of " + std::string(ResNameOf(r))).c_str(),
+                       0);
+    return 0;
+}
+
+// A string given to a resource after a mark it lives below (by an @unload
+// handler or not) survives the releases above the resource and the
+// allocations after them; the release that frees the resource frees it too.
+TEST_F(ResTest, OlderResourcesKeepTheirStringsThroughReleases)
+{
+    Thing *old = NewThing("old");
+    ResMark("outer");
+    Thing *mid = NewThing("mid");
+    ResMark("inner");
+    char *top = ResMemoryCurrent();
+    ResPropCopyStr(&mid->hdr, "Text", "given after the inner mark", 0);
+    EXPECT_EQ(ResMemoryCurrent(), top);
+    NewThing("short");
+    unloadWritesTo = old;
+    resParseEventProc = UnloadWritesText;
+    ResRelease("inner");
+    resParseEventProc = RecordEvent;
+    for (int i = 0; i < 16; i++)
+        memset(ResDataAlloc(512, 0), 0xAB, 512);
+    EXPECT_STREQ(old->text, "from the unload of short");
+    EXPECT_STREQ(mid->text, "given after the inner mark");
+
+    char *midText = mid->text;
+    ResRelease("outer");
+    EXPECT_EQ(PoisonedAt(midText), poisonEnabled);
+    EXPECT_STREQ(old->text, "from the unload of short");
+
+    // Marks forgotten: a later mark lies above everything, kept strings too.
+    ResMark("a");
+    Thing *x = NewThing("x");
+    ResMark("b");
+    ResPropCopyStr(&x->hdr, "Text", "x text", 0);
+    ResMark("");
+    ResMark("c");
+    ResRelease("c");
+    ASSERT_FALSE(PoisonedAt(x->text));
+    EXPECT_STREQ(x->text, "x text");
+}
+
+// In sanitizer builds the bytes of a pool above its top are poisoned: never
+// handed out, given back by a release, or by a quiet load that failed.
+TEST_F(ResTest, PoolMemoryAboveTheTopIsPoisoned)
+{
+    if (!poisonEnabled)
+        GTEST_SKIP() << "poisoning needs AddressSanitizer";
+    char *top = ResMemoryCurrent();
+    EXPECT_TRUE(PoisonedAt(top));
+    ResMark("m");
+    Thing *t = NewThing("gone");
+    EXPECT_FALSE(PoisonedAt(t) || PoisonedAt((char *)(t + 1) - 1));
+    ResRelease("m");
+    EXPECT_TRUE(PoisonedAt(t) && PoisonedAt(top));
+    EXPECT_EQ(ResAlloc("nothing.unknown", RES_LOAD_QUIET), nullptr);
+    EXPECT_TRUE(PoisonedAt(top));
 }
 
 TEST_F(ResTest, IdentifierCounterNeverMovesBackwards)

@@ -187,12 +187,12 @@ TEST_F(ResTest, ScriptTypeKeepsItsDataInFrontOfTheBuiltinRecord)
     EXPECT_EQ(ResStrSize(label), 4096);
     ResCallDraw(r, 0, 0, -1, -1);
     ResMark("m");
-    Res *gone = ResCreateWithPropFileByTypeID(gadget, 0, nullptr, nullptr);
+    ResID gone = ResCreateWithPropFileByTypeID(gadget, 0, nullptr, nullptr)->rID;
     ResRelease("m");
     EXPECT_EQ(JournalCount("init:" + std::to_string(r->rID)), 1);
     EXPECT_EQ(JournalCount("loaded:" + std::to_string(r->rID)), 1);
     EXPECT_EQ(JournalCount("draw:" + std::to_string(r->rID)), 1);
-    EXPECT_EQ(JournalCount("free:" + std::to_string(gone->rID)), 1);
+    EXPECT_EQ(JournalCount("free:" + std::to_string(gone)), 1);
 }
 
 // "@LOADED" runs before the resource counts as loaded; the completion runs

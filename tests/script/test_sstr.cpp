@@ -1,12 +1,13 @@
 // Shared strings: interning and counts, normalisation that leaves the
-// caller's text alone, handles, and the release of the string constants held
-// by compiled programs (recognised by the whole "<code>" marker, walked only
-// within the string).
+// caller's text alone, handles (readable in freed headers), and the release
+// of the string constants held by compiled programs (recognised by the whole
+// "<code>" marker, walked only within the string).
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/poison.h"
 #include "script/bytecode.h"
 #include "script/sstr.h"
 #include "script_fixture.h"
@@ -124,9 +125,16 @@ TEST_F(SStrTest, HandlesFindTheirHeaders)
     EXPECT_EQ(SStrGetHandle(nullptr), 0u);
     EXPECT_EQ(SStrFromHandle(0), nullptr);
     EXPECT_EQ(SStrFromHandle(0xFFFFFFF0u), nullptr);
-    // A header reused from the pool keeps a handle that finds it.
-    SStrFree(all.back());
+    // A freed header keeps its handle and its freed mark readable in the
+    // pool; the rest of it is poisoned in sanitizer builds.
+    SStr *freed = all.back();
+    SStrFree(freed);
     all.pop_back();
+    EXPECT_EQ(freed->sNum, SSTR_FREED);
+    EXPECT_EQ(SStrFromHandle(freed->sHandle), freed);
+    EXPECT_EQ(PoisonedAt(&freed->sText), poisonEnabled);
+    EXPECT_EQ(PoisonedAt(&freed->sNext), poisonEnabled);
+    // A header reused from the pool keeps a handle that finds it.
     SStr *reused = SStrCreate("reused", -1, 1);
     EXPECT_EQ(SStrFromHandle(SStrGetHandle(reused)), reused);
     SStrFree(reused);
