@@ -4,7 +4,7 @@
 
 DEBS := cmake ninja-build g++ pkg-config libsdl2-dev zlib1g-dev libminizip-dev \
         libjpeg62-turbo-dev libpng-dev libcairo2-dev libcups2-dev fonts-liberation \
-        libgtest-dev libgmock-dev
+        libgtest-dev libgmock-dev poppler-utils python3
 BENCH_DEBS := libbenchmark-dev liblua5.4-dev
 
 BUILD_TEST := build/test

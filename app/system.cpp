@@ -30,6 +30,7 @@
 #include "gfx/imagefile.h"
 #include "gfx/video.h"
 #include "platform/sys_plat.h"
+#include "print/print.h"
 #include "script/event.h"
 #include "script/interp.h"
 #include "script/sstr.h"
@@ -173,7 +174,8 @@ static void SystemInitLanguageTable()
 
 static void SystemInitDevices()
 {
-    // Printing and the audio stream pool start here.
+    PrintInit();
+    // The audio stream pool starts here.
     VideoInit();   // the 16-bit masks 0xF800/0x07E0/0x001F and the display platform
     InputInit();
     BindInit();
@@ -402,6 +404,7 @@ void SystemIdle()
 void SystemAnimate()
 {
     sys.sysFrames++;
+    PrintAnimate();
     // Then, in this order: finished print jobs are removed, sockets and
     // requests advance (they join here), then GUI event 22 (animate) goes to
     // each top-level GUI resource in list order.
@@ -451,7 +454,8 @@ void SystemUnInit()
     BindUnInit();
     CodeUnInit();   // the interpreter, with the compiler
     ConsoleUnInit();
-    // Printing, sockets and the quad-tree node pool shut down here.
+    PrintUnInit();
+    // Sockets and the quad-tree node pool shut down here.
     CommandUnInit();
     CVarUnInit();
     XDirUnInit();

@@ -21,6 +21,7 @@
 #include "fs/xfile.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "print/print.h"
 #include "res/res.h"
 #include "res/resprop.h"
 #include "res/respropfile.h"
@@ -242,6 +243,11 @@ static void CmdSystem(Command *cmd, const char *args)
 static void CmdExec(Command *cmd, const char *args)
 {
     CommandParseFile(args);
+}
+
+static void CmdPrintTest(Command *cmd, const char *args)
+{
+    PrintTest();
 }
 
 static void CmdQuit(Command *cmd, const char *args)
@@ -560,7 +566,7 @@ void CommandRegisterBuiltins()
         {"quit", CmdQuit},
         {"sysvarcreate", CmdSysVarCreate},
         {"log", CmdLog},
-        {"printtest", CmdNotAvailable},
+        {"printtest", CmdPrintTest},
     };
     static_assert(sizeof(builtins) / sizeof(builtins[0]) == 35);
     for (const auto &b : builtins)

@@ -463,7 +463,9 @@ static int XFileTryArchive(XFile *file, const char *path, int flags)
         return XFILE_STATUS_OK;
     if (!XFileImageAlloc(file, file->xfSize, flags))
         return XFILE_STATUS_ERROR;
-    XZipGetFile(member, file->xfImage, file->xfSize);
+    // A damaged member fails its read (logged by the archive module).
+    if (XZipGetFile(member, file->xfImage, file->xfSize) < 0)
+        return XFILE_STATUS_ERROR;
     return XFILE_STATUS_OK;
 }
 

@@ -15,7 +15,8 @@ void XZipAddPath(const char *directory);
 
 // The member with that key, or null.
 XZipMember *XZipFind(const char *key);
-// Extracts up to size bytes of the member into buffer; returns the bytes extracted.
+// Extracts up to size bytes of the member into buffer; returns the bytes
+// extracted, or -1 (logged) when the member cannot be read whole.
 int XZipGetFile(XZipMember *member, void *buffer, int size);
 
 const char *XZipMemberKey(const XZipMember *member);

@@ -76,15 +76,17 @@ TEST(Console, CommandListCvarPrefixAndCaseSensitiveNames)
 TEST(Console, LogChannelSwitchAndUsage)
 {
     EngineGame game;
-    EngineRun run = RunConsole(game, "log warning on\nprinttest\nlog warning off\nprinttest\n"
+    game.Write("long.cfg", std::string(1100, 'x') + "\n");
+    EngineRun run = RunConsole(game, "log warning on\nexec long.cfg\nlog warning off\nexec long.cfg\n"
                                      "log nosuch on\nlog boot maybe\nquit\n");
     ASSERT_EQ(run.status, 0);
     std::vector<std::string> out = SplitLines(run.out);
     EXPECT_GE(FindLine(out, "Log Channel warning On."), 0);
     EXPECT_GE(FindLine(out, "Log Channel warning Off."), 0);
-    // Only the first printtest reached the warning log.
+    // Only the first command file's warning reached the warning log.
     std::string warnings = game.Read("warning.log");
-    EXPECT_EQ(warnings, "wrn: printtest: not available yet\n");
+    EXPECT_EQ(warnings,
+              "wrn: CommandParseFile: long.cfg line 1 is longer than 1023 characters - the rest is dropped\n");
     int usage = FindLine(out, "Usage: Log channelName on|off");
     ASSERT_GE(usage, 0);
     EXPECT_EQ(out[usage + 1], "Channels:");
