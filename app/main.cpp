@@ -17,7 +17,9 @@
 #include "core/system.h"
 #include "gui/gui.h"
 #include "gui/gui_animation.h"
+#include "gui/gui_button.h"
 #include "gui/gui_layer.h"
+#include "gui/gui_textinput.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/textfont.h"
@@ -137,6 +139,10 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
+    GuiButtonTypeID();
+    GuiButtonGroupTypeID();
+    GuiButtonStyleTypeID();
+    GuiTextinputTypeID();
     ImageType();
     ImageProxyType();
     ResPropRegisterConstants();
