@@ -342,6 +342,16 @@ def button_fixture_pictures():
     }
 
 
+def demo_option_pictures():
+    """The demo's options screen: the frame of the name field and the text
+    cursors of both modes (a thin bar for insert, a block for overwrite)."""
+    return {
+        'button/field.pcx': panel_pcx(256, 32, (24, 24, 48)),
+        'overwrite_cursor.pcx': pcx_file([[1, 1]] * 10, [MAGENTA, WHITE]),
+        'insert_cursor.pcx': pcx_file([[1] * 6] * 10, [MAGENTA, (207, 159, 0)]),
+    }
+
+
 def write(root, path, data):
     full = os.path.join(root, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -360,6 +370,8 @@ def main():
     write(root, 'games/demo/title.bmp', title_bmp())
     for i, frame in enumerate(button_frames(), 1):
         write(root, 'games/demo/button/button%d.pcx' % i, frame)
+    for path, data in sorted(demo_option_pictures().items()):
+        write(root, 'games/demo/' + path, data)
     layer = 'tests/games/gui_layer/'
     write(root, layer + 'font/default_aliased.pcx', textfont_pcx())
     for i, frame in enumerate(glow_frames(), 1):
