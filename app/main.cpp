@@ -139,10 +139,6 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
-    GuiButtonTypeID();
-    GuiButtonGroupTypeID();
-    GuiButtonStyleTypeID();
-    GuiTextinputTypeID();
     ImageType();
     ImageProxyType();
     ResPropRegisterConstants();
@@ -150,6 +146,10 @@ static void MainRegisterBuiltins()
     TextfontType();
     TextfontFamilyType();
     VideoRegister();
+    GuiButtonTypeID();
+    GuiButtonGroupTypeID();
+    GuiButtonStyleTypeID();
+    GuiTextinputTypeID();
 }
 
 // The main loop: dispatch waiting events, otherwise run a pass.

@@ -97,19 +97,10 @@ static void GuiButtonStyleInitProc(Res *r, int flags)
     ResCommonInit(r, flags);
 }
 
-static void GuiButtonTypeUnInit()
+// The type manager un-initialises every type at once.
+static void GuiButtonTypesUnInit()
 {
-    guiButtonTypeID = -1;
-}
-
-static void GuiButtonGroupTypeUnInit()
-{
-    guiButtonGroupTypeID = -1;
-}
-
-static void GuiButtonStyleTypeUnInit()
-{
-    guiButtonStyleTypeID = -1;
+    guiButtonTypeID = guiButtonGroupTypeID = guiButtonStyleTypeID = -1;
 }
 
 int GuiButtonTypeID()
@@ -118,7 +109,7 @@ int GuiButtonTypeID()
         guiButtonTypeID =
             ResTypeCreate("GuiButton", RESTYPE_VIRTUAL, guiButtonProps, GuiButtonAlloc, GuiFreeProc,
                           GuiButtonInitProc, GuiButtonLoadedProc, nullptr, nullptr, GuiAnimationTypeID());
-        ResTypeSetUnInitProc(guiButtonTypeID, GuiButtonTypeUnInit);
+        ResTypeSetUnInitProc(guiButtonTypeID, GuiButtonTypesUnInit);
     }
     return guiButtonTypeID;
 }
@@ -129,7 +120,7 @@ int GuiButtonGroupTypeID()
         guiButtonGroupTypeID =
             ResTypeCreate("GuiButtonGroup", RESTYPE_VIRTUAL, guiButtonGroupProps, GuiButtonGroupAlloc, GuiFreeProc,
                           GuiButtonGroupInitProc, GuiButtonGroupLoadedProc, nullptr, nullptr, GuiTypeID());
-        ResTypeSetUnInitProc(guiButtonGroupTypeID, GuiButtonGroupTypeUnInit);
+        ResTypeSetUnInitProc(guiButtonGroupTypeID, GuiButtonTypesUnInit);
     }
     return guiButtonGroupTypeID;
 }
@@ -140,7 +131,7 @@ int GuiButtonStyleTypeID()
         guiButtonStyleTypeID = ResTypeCreate("GuiButtonStyle", 0, guiButtonStyleProps, GuiButtonStyleAlloc, nullptr,
                                              GuiButtonStyleInitProc, nullptr, nullptr, nullptr, ResBaseType());
         ResTypeExtRegister("gbs", guiButtonStyleTypeID);
-        ResTypeSetUnInitProc(guiButtonStyleTypeID, GuiButtonStyleTypeUnInit);
+        ResTypeSetUnInitProc(guiButtonStyleTypeID, GuiButtonTypesUnInit);
     }
     return guiButtonStyleTypeID;
 }
