@@ -127,6 +127,11 @@ TEST_F(GuiTextinputTest, BuffersAreSizedByTheTextAndATooLongTextIsNotTaken)
     char *got = nullptr;
     ASSERT_TRUE(ResPropGetResStr(&bare->gRes, "InputText", &got, 0));
     EXPECT_EQ(std::string(got), text);
+    // The buffer is there now: a longer text does not fit and ends the program.
+    std::string longer(600, 'i');
+    EXPECT_EXIT(ResPropCopyStr(&bare->gRes, "InputText", longer.c_str(), 1), ::testing::ExitedWithCode(314 & 0xFF),
+                "");
+    EXPECT_EQ(Prop(bare, "Length"), 300);
 }
 
 TEST_F(GuiTextinputTest, LengthAndCursorWrittenOutOfRangeAreBroughtBackBeforeAKey)
