@@ -17,7 +17,9 @@
 #include "core/system.h"
 #include "gui/gui.h"
 #include "gui/gui_animation.h"
+#include "gui/gui_button.h"
 #include "gui/gui_layer.h"
+#include "gui/gui_textinput.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/textfont.h"
@@ -144,6 +146,10 @@ static void MainRegisterBuiltins()
     TextfontType();
     TextfontFamilyType();
     VideoRegister();
+    GuiButtonTypeID();
+    GuiButtonGroupTypeID();
+    GuiButtonStyleTypeID();
+    GuiTextinputTypeID();
 }
 
 // The main loop: dispatch waiting events, otherwise run a pass.

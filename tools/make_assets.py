@@ -321,6 +321,37 @@ def button_frames():
     return frames
 
 
+def panel_pcx(width, height, colour):
+    """A plain panel with a one-pixel white frame."""
+    rows = [[1 if min(x, y, width - 1 - x, height - 1 - y) < 1 else 2 for x in range(width)]
+            for y in range(height)]
+    return pcx_file(rows, [MAGENTA, WHITE, colour])
+
+
+def button_fixture_pictures():
+    """The pictures of the buttons fixture: a button's up, down and lit
+    panels, a radio button's off and on, and the text cursors of both modes."""
+    return {
+        'button/up.pcx': panel_pcx(40, 20, (0, 0, 160)),
+        'button/down.pcx': panel_pcx(40, 20, (160, 0, 0)),
+        'button/lit.pcx': panel_pcx(40, 20, (0, 160, 0)),
+        'radio/off.pcx': panel_pcx(20, 20, (64, 64, 64)),
+        'radio/on.pcx': panel_pcx(20, 20, (255, 255, 0)),
+        'insert_cursor.pcx': pcx_file([[1, 1]] * 12, [MAGENTA, (255, 128, 0)]),
+        'overwrite_cursor.pcx': pcx_file([[1, 1]] * 12, [MAGENTA, (0, 255, 255)]),
+    }
+
+
+def demo_option_pictures():
+    """The demo's options screen: the frame of the name field and the text
+    cursors of both modes (a thin bar for insert, a block for overwrite)."""
+    return {
+        'button/field.pcx': panel_pcx(256, 32, (24, 24, 48)),
+        'overwrite_cursor.pcx': pcx_file([[1, 1]] * 10, [MAGENTA, WHITE]),
+        'insert_cursor.pcx': pcx_file([[1] * 6] * 10, [MAGENTA, (207, 159, 0)]),
+    }
+
+
 def write(root, path, data):
     full = os.path.join(root, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -339,10 +370,16 @@ def main():
     write(root, 'games/demo/title.bmp', title_bmp())
     for i, frame in enumerate(button_frames(), 1):
         write(root, 'games/demo/button/button%d.pcx' % i, frame)
+    for path, data in sorted(demo_option_pictures().items()):
+        write(root, 'games/demo/' + path, data)
     layer = 'tests/games/gui_layer/'
     write(root, layer + 'font/default_aliased.pcx', textfont_pcx())
     for i, frame in enumerate(glow_frames(), 1):
         write(root, layer + 'anim/glow%d.pcx' % i, frame)
+    buttons = 'tests/games/buttons/'
+    write(root, buttons + 'font/default_aliased.pcx', textfont_pcx())
+    for path, data in sorted(button_fixture_pictures().items()):
+        write(root, buttons + path, data)
 
 
 if __name__ == '__main__':

@@ -1,5 +1,6 @@
 // The demo's title screen: the title picture with a caption under it that
-// answers the pointer, a start button, and a banner the button shows.
+// answers the pointer, a start button, a banner the button shows, and the
+// button that opens the options screen.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -34,6 +35,14 @@
       Height = 40;
       Hidden = 1;
       TextID = "Let the games begin";
+    },
+    GuiButton("options") {
+      X = 528;
+      Y = 16;
+      UpID = "button/button1.pcx";
+      HilightedID = "button/button2.pcx";
+      TextID = "OPTIONS";
+      ScriptID = "options_open.qz";
     }
   };
 }

@@ -89,3 +89,55 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
     EXPECT_EQ(picture.At(272, 320), 0xFFFFFFu);
     EXPECT_TRUE(Inked(picture, 160, 385, 480, 415));   // the banner's text
 }
+
+// The options screen, reached from the title's options button: the hard
+// difficulty and a new name, kept in autoexec.cfg by BACK and found again
+// by the next run.
+TEST(Demo, OptionsScreenKeepsTheDifficultyAndTheNameAcrossARestart)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt",
+               "2 move 576 32\n"
+               "3 press MOUSE1\n"       // options
+               "6 move 480 166\n"
+               "7 press MOUSE1\n"       // hard
+               "10 move 440 276\n"
+               "11 press MOUSE1\n"      // the name field, the cursor at the end
+               "13 press BACKSPACE\n"
+               "15 press BACKSPACE\n"
+               "17 press LEFTARROW\n"
+               "19 press DELETE\n"
+               "21 type Ann\n"          // Pla + Ann
+               "28 move 320 416\n"
+               "29 press MOUSE1\n");    // back
+    EngineRun run = game.Run({"--headless", "--frames", "32", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> log = game.Lines("boot.log");
+    int shown = FindLine(log, "bt!: Demo: options for Player");
+    int chosen = FindLine(log, "bt!: Demo: difficulty options.gl/hard");
+    int back = FindLine(log, "bt!: Demo: player PlaAnn");
+    EXPECT_GE(shown, 0);
+    EXPECT_GT(chosen, shown);
+    EXPECT_GT(back, chosen);
+    EXPECT_EQ(game.Read("error.log"), "");
+    std::vector<std::string> config = game.Lines("autoexec.cfg");
+    EXPECT_GE(FindLine(config, "set playerName \"PlaAnn\""), 0);
+    EXPECT_GE(FindLine(config, "set difficulty \"options.gl/hard\""), 0);
+
+    // The next run shows the saved settings: the name in the field, hard chosen.
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 0 479\n");
+    std::string shot = game.Path("../shot.png");
+    run = game.Run({"--headless", "--frames", "8", "--input", game.Path("../input.txt"), "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: options for PlaAnn"), 0);
+    PngPicture picture = PngRead(shot);
+    EXPECT_EQ(picture.At(440, 160), 0xCE9E00u);   // hard is lit
+    EXPECT_NE(picture.At(280, 160), 0xCE9E00u);   // normal is not
+    bool white = false;   // the name's ink inside the field's frame
+    for (int y = 264; y < 288; y++)
+        for (int x = 196; x < 444; x++)
+            white = white || picture.At(x, y) == 0xFFFFFFu;
+    EXPECT_TRUE(white);
+    EXPECT_FALSE(Inked(picture, 272, 320, 368, 352));  // the title's start button is gone
+}

@@ -1,0 +1,50 @@
+// The demo's options screen, hidden until the title's options button shows
+// it: the difficulty as a radio group of three, the player's name in a text
+// field, and a button back to the title. The settings live in the console
+// variables "difficulty" and "playerName" (autoexec.cfg keeps them).
+{
+  FontID = "font/default_aliased.tf";
+  Hidden = 1;
+  ScriptID = "options.qz";
+  ChildID = {
+    GuiAnimation("heading") { X = 0; Y = 40; Width = 640; Height = 40; TextID = "OPTIONS"; },
+    GuiAnimation("difficulty_label") { X = 0; Y = 110; Width = 640; Height = 30; TextID = "Difficulty"; },
+    GuiButtonGroup("easy") {
+      X = 112; Y = 150; RadioGroupID = 1; ScriptID = "difficulty.qz";
+      ChildID = {
+        GuiButton("off") { UpID = "button/button1.pcx"; TextID = "EASY"; },
+        GuiButton("on") { UpID = "button/button2.pcx"; TextID = "EASY"; }
+      };
+    },
+    GuiButtonGroup("normal") {
+      X = 272; Y = 150; RadioGroupID = 1; ScriptID = "difficulty.qz";
+      ChildID = {
+        GuiButton("off") { UpID = "button/button1.pcx"; TextID = "NORMAL"; },
+        GuiButton("on") { UpID = "button/button2.pcx"; TextID = "NORMAL"; }
+      };
+    },
+    GuiButtonGroup("hard") {
+      X = 432; Y = 150; RadioGroupID = 1; ScriptID = "difficulty.qz";
+      ChildID = {
+        GuiButton("off") { UpID = "button/button1.pcx"; TextID = "HARD"; },
+        GuiButton("on") { UpID = "button/button2.pcx"; TextID = "HARD"; }
+      };
+    },
+    GuiAnimation("name_label") { X = 0; Y = 220; Width = 640; Height = 30; TextID = "Your name"; },
+    GuiTextinput("name") {
+      X = 192; Y = 260;
+      AnimationID = "button/field.pcx";
+      InputVerticalAlign = MIDDLE;
+      InputHorizontalPadding = 8;
+    },
+    // The list box of levels, GuiListbox("levels"), takes its place here,
+    // at X = 192, Y = 310, 256 x 80, once list boxes are built.
+    GuiButton("back") {
+      X = 272; Y = 400;
+      UpID = "button/button1.pcx";
+      HilightedID = "button/button2.pcx";
+      TextID = "BACK";
+      ScriptID = "options_back.qz";
+    }
+  };
+}
