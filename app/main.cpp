@@ -15,9 +15,13 @@
 #include "core/endian.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "data/csv.h"
+#include "data/strlist.h"
 #include "gui/gui.h"
 #include "gui/gui_animation.h"
 #include "gui/gui_layer.h"
+#include "gui/gui_listbox.h"
+#include "gui/gui_scrollbar.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/textfont.h"
@@ -137,6 +141,11 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
+    GuiScrollBarTypeID();
+    GuiListboxTypeID();
+    GuiDirListboxTypeID();
+    CSVTypeID();
+    StrListTypeID();
     ImageType();
     ImageProxyType();
     ResPropRegisterConstants();
