@@ -141,11 +141,6 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
-    GuiScrollBarTypeID();
-    GuiListboxTypeID();
-    GuiDirListboxTypeID();
-    CSVTypeID();
-    StrListTypeID();
     ImageType();
     ImageProxyType();
     ResPropRegisterConstants();
@@ -153,6 +148,11 @@ static void MainRegisterBuiltins()
     TextfontType();
     TextfontFamilyType();
     VideoRegister();
+    CSVTypeID();
+    StrListTypeID();
+    GuiScrollBarTypeID();
+    GuiListboxTypeID();
+    GuiDirListboxTypeID();
 }
 
 // The main loop: dispatch waiting events, otherwise run a pass.

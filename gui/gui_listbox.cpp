@@ -522,7 +522,8 @@ static int GuiListboxDraw(Gui *node, bool directory)
     if (!directory)
         for (; more && y + line < top; more = StrListNext(list, &it))
             y += line;
-    for (; more && y <= top + h; more = StrListNext(list, &it)) {
+    // A directory list box draws every entry and leaves the rest to the clip.
+    for (; more && (directory || y <= top + h); more = StrListNext(list, &it)) {
         if (it.sliText == lb->lbSelectedText) {
             if ((uint32_t)lb->lbHilightedColor != videoKeyColor)
                 VideoDrawRect(primary, x, y, x + (w > lb->lbExtentX ? w : lb->lbExtentX), y + line,

@@ -16,14 +16,6 @@ namespace {
 const std::string casesPath = VORLO_SOURCE_DIR "/tests/data/list_cases.txt";
 const std::string fatalPath = VORLO_SOURCE_DIR "/tests/data/list_fatal_cases.txt";
 
-std::string Joined(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
-    return text;
-}
-
 TEST(ListCases, EachCaseWritesItsLines)
 {
     QzCaseFile file = QzCasesRead(casesPath);
@@ -34,20 +26,7 @@ TEST(ListCases, EachCaseWritesItsLines)
     game.Write("autoexec.qz", QzCasesScript(file));
     EngineRun run = game.Run({"--headless", "--frames", "10"});
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 4000);
-    std::map<std::string, std::map<std::string, std::vector<std::string>>> got = {
-        {"boot", QzCasesSplit(game.Lines("boot.log"))},
-        {"error", QzCasesSplit(game.Lines("error.log"))},
-        {"debug", QzCasesSplit(game.Lines("debug.log"))}};
-    for (const QzCase &c : file.cases) {
-        EXPECT_TRUE(got["boot"].count(c.name)) << c.name << " did not run";
-        for (const char *channel : {"boot", "error", "debug"}) {
-            auto expected = c.expected.count(channel) ? c.expected.at(channel) : std::vector<std::string>{};
-            std::vector<std::string> lines = got[channel][c.name];
-            EXPECT_TRUE(QzLinesMatch(expected, lines)) << channel << " of " << c.name << ":\n--- expected\n"
-                                                        << Joined(expected) << "--- got\n"
-                                                        << Joined(lines);
-        }
-    }
+    QzCasesExpectLines(file, game);
     // strlist_fill saved its entries, each ended by "\r\n".
     EXPECT_EQ(game.Read("filled.txt"), "a.csv\r\nb.TXT\r\na.csv\r\nb.TXT\r\nc.png\r\nSword\r\nshield\r\nPotion\r\n");
 }
@@ -64,7 +43,7 @@ TEST_P(ListFatalTest, EndsTheProgram)
     EXPECT_EQ(run.status, c.exit & 0xFF) << run.err.substr(0, 4000);
     std::vector<std::string> log = game.Lines("error.log");
     for (const std::string &line : c.expected.at("error"))
-        EXPECT_GE(FindLine(log, line), 0) << "missing: " << line << "\n" << Joined(log);
+        EXPECT_GE(FindLine(log, line), 0) << "missing: " << line << "\n" << QzJoined(log);
     EXPECT_EQ(FindLine(game.Lines("boot.log"), "still running"), -1);
 }
 

@@ -162,6 +162,23 @@ TEST_F(ListboxTest, HeldButtonStepsOncePerFrame)
     EXPECT_EQ(bar->sbValue, 25);
 }
 
+// The thumb's share of the track: a range whose divisor (page size plus
+// range) is 0 or less fills the track, and large values do not overflow.
+TEST(GuiScrollBarThumb, LengthIsThePagesShareOfTheTrack)
+{
+    struct Case {
+        int page, track, min, max, length;
+    } cases[] = {
+        {1, 100, 1, 100, 1},
+        {50, 100, 0, 50, 50},
+        {0, 100, 7, 7, 100},
+        {-20, 100, 0, 10, 100},
+        {2000000000, 3000, 0, 1000000000, 2000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GuiScrollBarThumbLength(c.page, c.track, c.min, c.max), c.length) << c.page << " " << c.max;
+}
+
 // A thumb drag follows the pointer until a release without modifiers.
 TEST_F(ListboxTest, ThumbDragEndsOnlyOnAPlainRelease)
 {
