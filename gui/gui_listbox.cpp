@@ -321,14 +321,17 @@ void GuiListboxMeasure(GuiListbox *lb)
     lb->lbExtentX = lb->lbExtentY = 0;
     if (!font)
         return;
+    int extentX = 0, extentY = 0;
     StrListIter it;
     for (int more = StrListFirst(list, &it); more; more = StrListNext(list, &it)) {
         int height = 0, width = 0, cx, cy;
         TextfontGetExtent(font, it.sliText, &height, &width, -1, &cx, &cy);
-        lb->lbExtentY += height;
-        if (width > lb->lbExtentX)
-            lb->lbExtentX = width;
+        extentY += height;
+        if (width > extentX)
+            extentX = width;
     }
+    lb->lbExtentX = extentX;
+    lb->lbExtentY = extentY;
 }
 
 // ---- operations ----
