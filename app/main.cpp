@@ -15,11 +15,15 @@
 #include "core/endian.h"
 #include "core/log.h"
 #include "core/system.h"
+#include "data/csv.h"
+#include "data/strlist.h"
 #include "gui/gui.h"
 #include "gui/gui_animation.h"
 #include "gui/gui_button.h"
 #include "gui/gui_layer.h"
 #include "gui/gui_textinput.h"
+#include "gui/gui_listbox.h"
+#include "gui/gui_scrollbar.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/textfont.h"
@@ -150,6 +154,11 @@ static void MainRegisterBuiltins()
     GuiButtonGroupTypeID();
     GuiButtonStyleTypeID();
     GuiTextinputTypeID();
+    CSVTypeID();
+    StrListTypeID();
+    GuiScrollBarTypeID();
+    GuiListboxTypeID();
+    GuiDirListboxTypeID();
 }
 
 // The main loop: dispatch waiting events, otherwise run a pass.

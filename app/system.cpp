@@ -20,6 +20,8 @@
 #include "core/splay.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "data/csv.h"
+#include "data/strlist.h"
 #include "data/strtable.h"
 #include "fs/xdir.h"
 #include "fs/xfile.h"
@@ -460,6 +462,9 @@ void SystemUnInit()
     CVarUnInit();
     XDirUnInit();
     XFileUnInit();
+    // Tables and string lists keep their indexes on the heap.
+    CSVUnInit();
+    StrListUnInit();
     ResUnInit();
     SplayTreeNodePoolUnInit();
     ResTypeUnInit();

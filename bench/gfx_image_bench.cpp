@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_font.h"
 #include "bench_res.h"
 #include "console/cvar.h"
 #include "core/log.h"
@@ -61,50 +62,6 @@ void Write(const std::string &name, const Bytes &bytes)
     std::ofstream(name, std::ios::binary) << AsString(bytes);
 }
 
-// A glyph sheet of the default glyph string: glyphs 4 to 7 pixels wide and
-// 9 high, each with a column of key after its ink, separated by blue columns
-// in bands between green rows.
-Bytes FontSheet()
-{
-    enum { KEY, INK, GREEN, BLUE };
-    const int rows = 9, perBand = 26;
-    std::vector<std::vector<uint8_t>> sheet;
-    std::vector<std::vector<uint8_t>> band(rows);
-    size_t width = 0;
-    auto flush = [&]() {
-        for (auto &line : band)
-            width = std::max(width, line.size());
-        sheet.push_back({});
-        for (auto &line : band)
-            sheet.push_back(line);
-        band.assign(rows, {});
-    };
-    for (int i = 0; textfontDefaultGlyphs[i]; i++) {
-        int c = (uint8_t)textfontDefaultGlyphs[i], w = 4 + c % 4;
-        for (int y = 0; y < rows; y++) {
-            for (int x = 0; x < w; x++)
-                band[y].push_back(x < w - 1 && (x + y + c) % 3 != 0 ? INK : KEY);
-            band[y].push_back(BLUE);
-        }
-        if (i % perBand == perBand - 1)
-            flush();
-    }
-    flush();
-    sheet.push_back({});
-    std::vector<Bytes> lines;
-    for (auto &line : sheet) {
-        if (line.empty())
-            line.assign(width, GREEN);
-        line.resize(width, BLUE);
-        line.resize(width + (width & 1), BLUE);
-        lines.push_back(Bytes(line.begin(), line.end()));
-    }
-    Bytes palette(768, 0);
-    const uint8_t colors[] = {255, 0, 255, 255, 255, 255, 0, 255, 0, 0, 0, 255};
-    memcpy(palette.data(), colors, sizeof(colors));
-    return PcxFile(8, 1, (int)width, (int)lines.size(), (int)(width + (width & 1)), lines, palette);
-}
-
 // A sprite-like picture: a key-coloured background around discs of stripes.
 Bytes Picture()
 {
@@ -146,20 +103,7 @@ struct BenchImage {
 
     BenchImage()
     {
-        for (const char *channel : {"boot", "error", "warning", "debug"})
-            LogChannelSwitch(channel, 0);
-        BenchResStart();
-        CVarInit();
-        sysPlatOptions.headless = 1;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        SDL_Init(SDL_INIT_VIDEO);
-        VideoInit();
-        VideoSetPrimary(640, 480, 2, 1);
-        ImageType();
-        TextfontType();
-        mkdir("font", 0755);
-        Write("font/bench.pcx", FontSheet());
-        font = (Textfont *)ResAlloc("font/bench.tf", 0);
+        font = BenchFont();
 
         Write("cached.pcx", Picture());
         Write("fresh.pcx", Picture());

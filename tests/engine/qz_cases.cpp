@@ -1,6 +1,8 @@
 // Reading Qz case files and splitting the logs of their run by case.
 #include "tests/engine/qz_cases.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 
 void PrintTo(const QzCase &c, std::ostream *os)
@@ -121,4 +123,30 @@ std::map<std::string, std::vector<std::string>> QzCasesSplit(const std::vector<s
             current->push_back(line);
     }
     return split;
+}
+
+std::string QzJoined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text;
+}
+
+void QzCasesExpectLines(const QzCaseFile &file, const EngineGame &game)
+{
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> got = {
+        {"boot", QzCasesSplit(game.Lines("boot.log"))},
+        {"error", QzCasesSplit(game.Lines("error.log"))},
+        {"debug", QzCasesSplit(game.Lines("debug.log"))}};
+    for (const QzCase &c : file.cases) {
+        EXPECT_TRUE(got["boot"].count(c.name)) << c.name << " did not run";
+        for (const char *channel : {"boot", "error", "debug"}) {
+            auto expected = c.expected.count(channel) ? c.expected.at(channel) : std::vector<std::string>{};
+            std::vector<std::string> lines = got[channel][c.name];
+            EXPECT_TRUE(QzLinesMatch(expected, lines)) << channel << " of " << c.name << ":\n--- expected\n"
+                                                        << QzJoined(expected) << "--- got\n"
+                                                        << QzJoined(lines);
+        }
+    }
 }

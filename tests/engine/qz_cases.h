@@ -52,3 +52,8 @@ bool QzLinesMatch(const std::vector<std::string> &expected, const std::vector<st
 // The lines each case wrote on a channel, by case name: the lines of the
 // log between its marker and the next one, without the channel prefix.
 std::map<std::string, std::vector<std::string>> QzCasesSplit(const std::vector<std::string> &log);
+// The lines, each followed by a line end.
+std::string QzJoined(const std::vector<std::string> &lines);
+// Checks every case of the file against the lines it wrote to the game's
+// boot, error and debug logs (a failure for each mismatch).
+void QzCasesExpectLines(const QzCaseFile &file, const EngineGame &game);

@@ -16,14 +16,6 @@ namespace {
 const std::string casesPath = VORLO_SOURCE_DIR "/tests/engine/qz_cases.txt";
 const std::string fatalPath = VORLO_SOURCE_DIR "/tests/engine/qz_fatal_cases.txt";
 
-std::string Joined(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
-    return text;
-}
-
 // Every case of the table in one game: each is checked against the boot,
 // error and debug lines it wrote. Around the cases, a label that fails to
 // compile is reported when the script is read, and Return in a run the engine
@@ -39,19 +31,8 @@ TEST(QzCases, EachCaseWritesItsLines)
     game.Write("autoexec.qz", QzCasesScript(file));
     EngineRun run = game.Run({"--headless", "--frames", "30", "--seed", "7"});
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 4000);
+    QzCasesExpectLines(file, game);
     std::vector<std::string> boot = game.Lines("boot.log"), error = game.Lines("error.log");
-    std::map<std::string, std::map<std::string, std::vector<std::string>>> got = {
-        {"boot", QzCasesSplit(boot)}, {"error", QzCasesSplit(error)}, {"debug", QzCasesSplit(game.Lines("debug.log"))}};
-    for (const QzCase &c : file.cases) {
-        EXPECT_TRUE(got["boot"].count(c.name)) << c.name << " did not run";
-        for (const char *channel : {"boot", "error", "debug"}) {
-            auto expected = c.expected.count(channel) ? c.expected.at(channel) : std::vector<std::string>{};
-            std::vector<std::string> lines = got[channel][c.name];
-            EXPECT_TRUE(QzLinesMatch(expected, lines)) << channel << " of " << c.name << ":\n--- expected\n"
-                                                        << Joined(expected) << "--- got\n"
-                                                        << Joined(lines);
-        }
-    }
     EXPECT_GE(FindLine(error, "err:   COMPILE ERROR 1: autoexec.qz [@broken   ]"), 0);
     EXPECT_EQ(FindLine(boot, "after Return"), -1);
     EXPECT_EQ(FindLine(boot, "after stop"), -1);
@@ -76,7 +57,7 @@ TEST_P(QzFatalTest, EndsTheProgram)
         int at = 0;
         for (const std::string &line : c.expected.at(channel)) {
             int found = FindLine(log, line, at);
-            ASSERT_GE(found, 0) << channel << ": missing or out of order: " << line << "\n" << Joined(log);
+            ASSERT_GE(found, 0) << channel << ": missing or out of order: " << line << "\n" << QzJoined(log);
             at = found + 1;
         }
     }
