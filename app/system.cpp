@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "audio/mixer.h"
 #include "console/bind.h"
 #include "console/command.h"
 #include "console/console.h"
@@ -173,7 +174,8 @@ static void SystemInitLanguageTable()
 
 static void SystemInitDevices()
 {
-    // Printing and the audio stream pool start here.
+    // Printing starts here.
+    AudioPreInit();   // the stream pool, the output's buffers and lock
     VideoInit();   // the 16-bit masks 0xF800/0x07E0/0x001F and the display platform
     InputInit();
     BindInit();
@@ -199,7 +201,8 @@ static void SystemInitAudio()
     sys.cvAudioFrequency = CVarCreateInt("audio_frequency", 22050, CVAR_FLAG_SAVE);
     sys.cvAudioChannelNum = CVarCreateInt("audio_channelnum", 8, CVAR_FLAG_SAVE);
     sys.cvAudioSampleSize = CVarCreateInt("audio_samplesize", 2, CVAR_FLAG_SAVE);
-    // Audio starts here with (frequency, sample size, channel count).
+    AudioInit(CVarGetIntValue(sys.cvAudioFrequency), CVarGetIntValue(sys.cvAudioSampleSize),
+              CVarGetIntValue(sys.cvAudioChannelNum), 0);
 }
 
 static void SystemInitPrimary()
@@ -364,7 +367,7 @@ void SystemIdle()
     }
 
     do {
-        // The audio output refills its buffers here.
+        AudioIdle();   // the audio output refills its buffers
         sys.sysTicks++;
         InputTickBegin(sys.sysTicks);
         if (CVarGetIntValue(sys.cvFreeze) == 0) {
@@ -446,7 +449,7 @@ void SystemUnInit()
 
     VideoUnInit();
     ImageCacheUnInit();
-    // Audio with its output and stream pool shut down here.
+    AudioUnInit();   // with its output and stream pool
     InputUnInit();
     BindUnInit();
     CodeUnInit();   // the interpreter, with the compiler
