@@ -227,6 +227,16 @@ TEST(AudioCapture, PreemptionAndGroups)
          " y = AudioPlay(ResByName(\"b.wav\")); AudioGroupEnd(); z = AudioPlay(ResByName(\"c.wav\"));"
          " LogStr(LOG_BOOT, \"ids %d %d %d %d playing %d\\n\", g, x, y, z, AudioIsPlaying(g));",
          "bt!: ids 1 1 1 2 playing 1", Padded(std::vector<int>(10, 5), 20, 2)},
+        // A looping channel is passed over for the first single sound...
+        {"int a, b, c; a = AudioPlayLooped(ResByName(\"a.wav\")); b = AudioPlay(ResByName(\"b.wav\"));"
+         " c = AudioPlay(ResByName(\"c.wav\"));"
+         " LogStr(LOG_BOOT, \"playing %d %d %d\\n\", AudioIsPlaying(a), AudioIsPlaying(b), AudioIsPlaying(c));",
+         "bt!: playing 1 0 1", Padded(std::vector<int>(10, 5), tick, 1)},
+        // ... and when every channel loops, channel 0 ends.
+        {"int a, b, c; a = AudioPlayLooped(ResByName(\"a.wav\")); b = AudioPlayLooped(ResByName(\"b.wav\"));"
+         " c = AudioPlay(ResByName(\"c.wav\"));"
+         " LogStr(LOG_BOOT, \"playing %d %d %d\\n\", AudioIsPlaying(a), AudioIsPlaying(b), AudioIsPlaying(c));",
+         "bt!: playing 0 1 1", Padded(std::vector<int>(10, 6), tick, 2)},
     };
     for (const Case &k : cases) {
         EngineGame game;
