@@ -128,7 +128,7 @@ TEST(AudioCapture, RatesAreHeldOrDecimatedAndStereoPlaysLeft)
 {
     std::vector<int> s = Ramp(300, 100, 3);
     struct Case {
-        WavSpec spec;
+        WavForm form;
         std::string settings;
         std::vector<int> expected;
     };
@@ -141,7 +141,7 @@ TEST(AudioCapture, RatesAreHeldOrDecimatedAndStereoPlaysLeft)
         halved.push_back(s[i]);
     for (size_t i = 0; i < s.size(); i += 2)
         left.push_back(s[i]);
-    WavSpec slow, fast, stereo, quarter;
+    WavForm slow, fast, stereo, quarter;
     slow.rate = 11025;
     fast.rate = 44100;
     stereo.channels = 2;
@@ -154,12 +154,12 @@ TEST(AudioCapture, RatesAreHeldOrDecimatedAndStereoPlaysLeft)
     };
     for (const Case &k : cases) {
         EngineGame game;
-        game.Write("s.wav", WavFile(k.spec, WavS16(s)));
+        game.Write("s.wav", WavFile(k.form, WavS16(s)));
         Capture c = RunCapture(game, k.settings, "AudioPlay(ResByName(\"s.wav\"));", 1);
         ASSERT_EQ(c.run.status, 0) << c.run.err;
         std::vector<int> got = c.S16();
         got.resize(k.expected.size() + 4);
-        EXPECT_EQ(got, Padded(k.expected, k.expected.size() + 4)) << k.spec.rate << " " << k.settings;
+        EXPECT_EQ(got, Padded(k.expected, k.expected.size() + 4)) << k.form.rate << " " << k.settings;
     }
 }
 
@@ -367,9 +367,9 @@ TEST(AudioCapture, IllegalUpsamplingEndsTheRunWithACompleteCapture)
 {
     for (int rate : {7350, 65536}) {
         EngineGame game;
-        WavSpec spec;
-        spec.rate = rate;
-        game.Write("bad.wav", WavFile(spec, WavS16({1, 2})));
+        WavForm form;
+        form.rate = rate;
+        game.Write("bad.wav", WavFile(form, WavS16({1, 2})));
         Capture c = RunCapture(game, "", "", 6, "@bad\n{\n    AudioPlay(ResByName(\"bad.wav\"));\n}\n",
                                "2 command resparseevent autoexec.qz @bad\n");
         EXPECT_EQ(c.run.status, fatalStatus) << rate;

@@ -26,7 +26,7 @@ std::string Samples(int count)
 
 TEST(SoundWav, ChunksFormatsAndTheirMessages)
 {
-    WavSpec fact, list, bits24, float32, three, nodata, longdata, cue;
+    WavForm fact, list, bits24, float32, three, nodata, longdata, cue;
     fact.before = WavChunk("fact", std::string(4, '\0'));
     cue.before = WavChunk("cue ", std::string(6, 'x')) + WavChunk("fact", "abcd");
     list.before = WavChunk("LIST", std::string(8, 'i'));
@@ -89,11 +89,11 @@ TEST(SoundWav, RatesSnapToStandardOnes)
     };
     for (Rate r : {Rate{22000, 22050}, Rate{11111, 11025}, Rate{44000, 44100}, Rate{8000, 8000}, Rate{23000, 23000}}) {
         EngineGame game;
-        WavSpec spec;
-        spec.rate = r.file;
-        spec.bits = 8;
-        spec.channels = 2;
-        game.Write("s.wav", WavFile(spec, std::string(6, '\x80')));
+        WavForm form;
+        form.rate = r.file;
+        form.bits = 8;
+        form.channels = 2;
+        game.Write("s.wav", WavFile(form, std::string(6, '\x80')));
         game.Write("autoexec.qz", "{\n@BOOT\n{\n    resid s;\n    s = ResByName(\"s.wav\");\n"
                                   "    LogStr(LOG_BOOT, \"props %d %d %d %d\\n\", ResPropGetInt(s, \"Frequency\"),"
                                   " ResPropGetInt(s, \"DataSize\"), ResPropGetInt(s, \"SampleSize\"),"

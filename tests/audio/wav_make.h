@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct WavSpec {
+struct WavForm {
     int rate = 22050;
     int bits = 16;
     int channels = 1;
@@ -29,21 +29,21 @@ inline std::string WavChunk(const char *id, const std::string &body)
     return out + body;
 }
 
-inline std::string WavFile(const WavSpec &spec, const std::string &samples)
+inline std::string WavFile(const WavForm &form, const std::string &samples)
 {
     std::string fmt;
-    WavPut(fmt, (uint32_t)spec.tag, 2);
-    WavPut(fmt, (uint32_t)spec.channels, 2);
-    WavPut(fmt, (uint32_t)spec.rate, 4);
-    int align = spec.channels * spec.bits / 8;
-    WavPut(fmt, (uint32_t)(spec.rate * align), 4);
+    WavPut(fmt, (uint32_t)form.tag, 2);
+    WavPut(fmt, (uint32_t)form.channels, 2);
+    WavPut(fmt, (uint32_t)form.rate, 4);
+    int align = form.channels * form.bits / 8;
+    WavPut(fmt, (uint32_t)(form.rate * align), 4);
     WavPut(fmt, (uint32_t)align, 2);
-    WavPut(fmt, (uint32_t)spec.bits, 2);
-    fmt.resize((size_t)spec.fmtSize, '\0');
-    std::string body = "WAVE" + WavChunk("fmt ", fmt) + spec.before;
-    if (spec.data) {
+    WavPut(fmt, (uint32_t)form.bits, 2);
+    fmt.resize((size_t)form.fmtSize, '\0');
+    std::string body = "WAVE" + WavChunk("fmt ", fmt) + form.before;
+    if (form.data) {
         body += "data";
-        WavPut(body, (uint32_t)((int64_t)samples.size() + spec.dataSizeAdd), 4);
+        WavPut(body, (uint32_t)((int64_t)samples.size() + form.dataSizeAdd), 4);
         body += samples;
     }
     std::string out = "RIFF";
