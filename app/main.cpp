@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/system.h"
+#include "audio/sound.h"
 #include "core/endian.h"
 #include "core/log.h"
 #include "core/system.h"
@@ -147,6 +148,7 @@ static void MainRegisterBuiltins()
     ImageProxyType();
     ResPropRegisterConstants();
     ScriptType();
+    SoundTypeID();
     TextfontType();
     TextfontFamilyType();
     VideoRegister();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "audio/mixer.h"
 #include "console/bind.h"
 #include "console/command.h"
 #include "console/console.h"
@@ -177,7 +178,7 @@ static void SystemInitLanguageTable()
 static void SystemInitDevices()
 {
     PrintInit();
-    // The audio stream pool starts here.
+    AudioPreInit();   // the stream pool, the output's buffers and lock
     VideoInit();   // the 16-bit masks 0xF800/0x07E0/0x001F and the display platform
     InputInit();
     BindInit();
@@ -203,7 +204,8 @@ static void SystemInitAudio()
     sys.cvAudioFrequency = CVarCreateInt("audio_frequency", 22050, CVAR_FLAG_SAVE);
     sys.cvAudioChannelNum = CVarCreateInt("audio_channelnum", 8, CVAR_FLAG_SAVE);
     sys.cvAudioSampleSize = CVarCreateInt("audio_samplesize", 2, CVAR_FLAG_SAVE);
-    // Audio starts here with (frequency, sample size, channel count).
+    AudioInit(CVarGetIntValue(sys.cvAudioFrequency), CVarGetIntValue(sys.cvAudioSampleSize),
+              CVarGetIntValue(sys.cvAudioChannelNum), 0);
 }
 
 static void SystemInitPrimary()
@@ -368,7 +370,7 @@ void SystemIdle()
     }
 
     do {
-        // The audio output refills its buffers here.
+        AudioIdle();   // the audio output refills its buffers
         sys.sysTicks++;
         InputTickBegin(sys.sysTicks);
         if (CVarGetIntValue(sys.cvFreeze) == 0) {
@@ -406,9 +408,8 @@ void SystemIdle()
 void SystemAnimate()
 {
     sys.sysFrames++;
-    PrintAnimate();
-    // Then, in this order: finished print jobs are removed, sockets and
-    // requests advance (they join here), then GUI event 22 (animate) goes to
+    PrintAnimate();   // finished print jobs are removed
+    // Sockets and requests advance here; then GUI event 22 (animate) goes to
     // each top-level GUI resource in list order.
     GuiAnimateAll();
 }
@@ -451,7 +452,7 @@ void SystemUnInit()
 
     VideoUnInit();
     ImageCacheUnInit();
-    // Audio with its output and stream pool shut down here.
+    AudioUnInit();   // with its output and stream pool
     InputUnInit();
     BindUnInit();
     CodeUnInit();   // the interpreter, with the compiler

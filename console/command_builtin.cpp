@@ -4,11 +4,13 @@
 #include <strings.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 
+#include "audio/mixer.h"
 #include "console/bind.h"
 #include "console/command.h"
 #include "console/console.h"
@@ -37,6 +39,31 @@
 static void CmdNotAvailable(Command *cmd, const char *args)
 {
     LogPrintf(LOG_WARNING, "%s: not available yet\n", cmd->name);
+}
+
+// The output format and, channel by channel, every queued sound with its
+// position, taken under the mixer's lock.
+static void CmdAudioInfo(Command *cmd, const char *args)
+{
+    ConsolePrintf("Audio Info:\n");
+    AudioMixerLock();
+    if (AudioSurface *p = AudioGetPrimary())
+        ConsolePrintf("Primary Surface: %d kHz, %dbit, stereo=%d, %d channels\n", p->asFrequency / 1000,
+                      p->asSampleSize * 8, p->asStereo, AudioChannelCount());
+    for (int c = 0; c < AudioChannelCount() && AudioChannelHead(c); c++) {
+        AudioStream *s = AudioChannelHead(c);
+        for (bool first = true; s; first = false) {
+            char prefix[8];
+            snprintf(prefix, sizeof(prefix), first ? "%02d." : "   ", c);
+            const AudioSurface *a = s->stSurface;
+            bool looped = s->stNext == s;
+            ConsolePrintf("%s %2dKhz %2db 0x%08x %s%s (%d/%d bytes)\n", prefix, a->asFrequency / 1000,
+                          a->asSampleSize * 8, (unsigned)(uintptr_t)a, a->asName ? a->asName : "(null)",
+                          looped ? " (looped)" : "", (int)s->stPosition, (int)a->asDataSize);
+            s = looped ? nullptr : s->stNext;
+        }
+    }
+    AudioMixerUnlock();
 }
 
 static void CmdSet(Command *cmd, const char *args)
@@ -561,7 +588,7 @@ void CommandRegisterBuiltins()
         {"guifocusselect", CmdNothing},
         {"guifocusnext", CmdNothing},
         {"system", CmdSystem},
-        {"audioinfo", CmdNotAvailable},
+        {"audioinfo", CmdAudioInfo},
         {"exec", CmdExec},
         {"quit", CmdQuit},
         {"sysvarcreate", CmdSysVarCreate},

@@ -1,7 +1,8 @@
 // Headless runs: the virtual engine clock. It starts at 0, stands still
 // during start-up and shutdown, and moves by exactly one frame time at the
 // start of each main-loop pass, so each pass runs one tick and one draw.
-// Also the screenshot writer of --screenshot.
+// Also the screenshot writer of --screenshot and the capture writer of
+// --audio-out.
 #pragma once
 #include <cstdint>
 
@@ -15,3 +16,15 @@ void HeadlessClockAdvance(int ms);
 // when written; a failure is logged on the error channel.
 int HeadlessScreenshotWrite(const char *path, const uint8_t *pixels, int width, int height,
                             int pitch, int bytesPerPixel, const uint8_t *palette);
+
+// The capture writer: a PCM WAV file of the given mode whose sizes are
+// completed by HeadlessCaptureFinish. Returns 1 when the file is open; a
+// failure is logged on the error channel. The writes and the finish log
+// nothing (the wave thread writes too); a failed write is reported by
+// HeadlessCaptureClose.
+int HeadlessCaptureOpen(const char *path, int frequency, int bits, int channels);
+int HeadlessCaptureActive();
+void HeadlessCaptureWrite(const uint8_t *data, int length);
+// Writes the sizes of the data so far into the header; safe in a signal handler.
+void HeadlessCaptureFinish();
+void HeadlessCaptureClose();

@@ -25,6 +25,7 @@
 
 #include "core/log.h"
 #include "core/system.h"
+#include "platform/audio_plat.h"
 #include "platform/console_plat.h"
 #include "platform/headless.h"
 #include "platform/input_plat.h"
@@ -178,6 +179,9 @@ int SysPlatInit()
 void SysPlatUnInit()
 {
     LogPrintf(LOG_BOOT, "SysPlatUnInit: UnInitializing\n");
+    // The wave thread stops and the sound device closes before SDL goes
+    // down; the capture file's header is completed, also on a fatal exit.
+    AudioPlatHalt(sysPlatInFatalSignal);
     if (!sysPlatInFatalSignal)
         VideoPlatUnInit();
     // After a fatal signal SDL may be stopped half-way inside one of its own

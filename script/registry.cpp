@@ -21,6 +21,7 @@
 #include "res/resprop.h"
 #include "script/interp.h"
 #include "script/lex.h"
+#include "script/lib_audio.h"
 #include "script/lib_core.h"
 #include "script/lib_draw.h"
 #include "script/lib_gui.h"
@@ -187,13 +188,13 @@ const FunctionDef FunctionRegistry[] = {
     {"Command", FnCommand, N, 0, {S}, {"consoleCommand"}},
     {"CommandPublishCVar", FnCommandPublishCVar, N, 0, {S}, {"cvarName"}},
     {"InputKeyCheck", FnInputKeyCheck, I, 0, {I}, {"key"}},
-    {"AudioPlay", FnNotAvailable, I, 0, {R}, {"soundResID"}},
-    {"AudioPlayLooped", FnNotAvailable, I, 0, {R}, {"soundResID"}},
-    {"AudioStop", FnNotAvailable, N, 0, {I}, {"soundID"}},
-    {"AudioIsPlaying", FnNotAvailable, I, 0, {I}, {"soundID"}},
-    {"AudioGroupBegin", FnNotAvailable, I, 0, {}, {}},
-    {"AudioGroupEnd", FnNotAvailable, N, 0, {}, {}},
-    {"AudioSetVolume", FnNotAvailable, N, 0, {I}, {"Volume_UINT16"}},
+    {"AudioPlay", FnAudioPlay, I, 0, {R}, {"soundResID"}},
+    {"AudioPlayLooped", FnAudioPlayLooped, I, 0, {R}, {"soundResID"}},
+    {"AudioStop", FnAudioStop, N, 0, {I}, {"soundID"}},
+    {"AudioIsPlaying", FnAudioIsPlaying, I, 0, {I}, {"soundID"}},
+    {"AudioGroupBegin", FnAudioGroupBegin, I, 0, {}, {}},
+    {"AudioGroupEnd", FnAudioGroupEnd, N, 0, {}, {}},
+    {"AudioSetVolume", FnAudioSetVolume, N, 0, {I}, {"Volume_UINT16"}},
     {"FileExist", FnFileExist, I, 0, {S}, {"fileName"}},
     {"RequestStart", FnNotAvailable, N, 0, {R}, {"requestResID"}},
     {"RequestStop", FnNotAvailable, N, 0, {R}, {"requestResID"}},

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Makes the pictures of the demo game and of the engine's test fixtures in
 the engine's own formats: the default palette and cursor, the demo's textfont
-sheet, its title picture and its button, and the pictures of the GUI layer fixture. Every pixel is drawn here; run from the source
+sheet, its title picture and its button, its sounds, and the pictures of the GUI layer fixture. Every pixel is drawn here; run from the source
 tree's root (or give it as the first argument) to rewrite the files:
 
     python3 tools/make_assets.py
 """
+import math
 import os
 import struct
 import sys
@@ -350,6 +351,33 @@ def demo_option_pictures():
         'overwrite_cursor.pcx': pcx_file([[1, 1]] * 10, [MAGENTA, WHITE]),
         'insert_cursor.pcx': pcx_file([[1] * 6] * 10, [MAGENTA, (207, 159, 0)]),
     }
+# ---- sounds ----
+
+def wav_file(samples, rate=22050):
+    """A 16-bit mono PCM WAV file of the given sample values."""
+    data = b''.join(struct.pack('<h', max(-32768, min(32767, v))) for v in samples)
+    fmt = struct.pack('<HHIIHH', 1, 1, rate, rate * 2, 2, 16)
+    body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data
+    return b'RIFF' + struct.pack('<I', len(body)) + body
+
+
+def click_wav():
+    """The demo's button click: 25 ms of a 2 kHz tone that dies away fast."""
+    rate, count = 22050, 551
+    return wav_file([int(round(12000 * math.exp(-i / 90.0) * math.sin(2 * math.pi * 2000 * i / rate)))
+                     for i in range(count)])
+
+
+def collision_wav():
+    """The demo's collision thump: 90 ms of a falling 180-90 Hz tone with a
+    little grit, fading out."""
+    rate, count = 22050, 1985
+    samples, phase = [], 0.0
+    for i in range(count):
+        phase += 2 * math.pi * (180 - 90 * i / count) / rate
+        grit = ((i * 7919) % 61 - 30) * 40
+        samples.append(int(round((14000 * math.sin(phase) + grit) * (1 - i / count))))
+    return wav_file(samples)
 
 
 def write(root, path, data):
@@ -372,6 +400,8 @@ def main():
         write(root, 'games/demo/button/button%d.pcx' % i, frame)
     for path, data in sorted(demo_option_pictures().items()):
         write(root, 'games/demo/' + path, data)
+    write(root, 'games/demo/sound/click.wav', click_wav())
+    write(root, 'games/demo/sound/collision.wav', collision_wav())
     layer = 'tests/games/gui_layer/'
     write(root, layer + 'font/default_aliased.pcx', textfont_pcx())
     for i, frame in enumerate(glow_frames(), 1):
