@@ -18,6 +18,10 @@
 #include "gui/gui.h"
 #include "gui/gui_animation.h"
 #include "gui/gui_layer.h"
+#include "gui/gui_tilemap.h"
+#include "world/actor.h"
+#include "world/tile.h"
+#include "world/tilemap.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/textfont.h"
@@ -137,12 +141,17 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
+    GuiTileMapTypeID();
     ImageType();
     ImageProxyType();
     ResPropRegisterConstants();
     ScriptType();
     TextfontType();
     TextfontFamilyType();
+    TileType();
+    TileSetType();
+    TileMapType();
+    ActorType();
     VideoRegister();
 }
 

@@ -25,6 +25,8 @@
 #include "fs/xfile.h"
 #include "fs/xzip.h"
 #include "gui/gui.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 #include "input/input.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
@@ -126,7 +128,9 @@ static void SystemInitModules()
     XFileInit();
     XDirInit();
     CommandInit();
-    // The quad-tree node pool, actor lists and sockets start here.
+    QuadTreeInit();
+    ActorListsInit();
+    // Sockets start here.
 }
 
 static void SystemInitAutoexecCfg()
@@ -451,7 +455,9 @@ void SystemUnInit()
     BindUnInit();
     CodeUnInit();   // the interpreter, with the compiler
     ConsoleUnInit();
-    // Printing, sockets and the quad-tree node pool shut down here.
+    // Printing and sockets shut down here.
+    ActorListsUnInit();
+    QuadTreeUnInit();
     CommandUnInit();
     CVarUnInit();
     XDirUnInit();
