@@ -63,8 +63,9 @@ inline void WorldWriteLevel(EngineGame &game, const WorldLevel &level, const std
                          "ResPropGetInt(SELF, \"MX\"), ResPropGetInt(SELF, \"MY\"), ResPropGetInt(SELF, \"Flag\") & 63, "
                          "ResPropGetInt(SELF, \"VelMX\"), ResPropGetInt(SELF, \"VelMY\"));\n}\n}\n");
     game.Write("autoexec.qz", "{\n@BOOT\n{\n    ResLoadAs(\"TileSet\", \"tiles.ts\", \"tiles.ts.p\");\n"
-                              "    ResLoadAs(\"TileMap\", \"level.tm\", \"level.tm.p\");\n" +
-                                  bootExtra + "    ResLoadAs(\"GuiLayer\", \"view.gl\", \"view.p\");\n}\n}\n");
+                              "    ResLoadAs(\"TileMap\", \"level.tm\", \"level.tm.p\");\n"
+                              "    ResLoadAs(\"GuiLayer\", \"view.gl\", \"view.p\");\n" +
+                                  bootExtra + "}\n}\n");
 }
 
 // The boot-log lines that begin with the prefix.
