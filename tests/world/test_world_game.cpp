@@ -179,3 +179,44 @@ TEST(WorldGame, ScriptFunctionsAnswerAndComplain)
 }
 
 }  // namespace
+
+namespace {
+
+// Handlers that take actors off the map or change their pictures in the
+// middle of a step, a map copied onto itself, a set saved with a picture
+// that is not one of its cells, and a view whose map a script gave a cell
+// width of 0: the run goes on and ends normally.
+TEST(WorldGame, HandlersAndScriptsThatPullTheRugAway)
+{
+    EngineGame game;
+    WorldLevel level = EmptyLevel();
+    level.rows[5] = "11111111";
+    const std::string rough = "CollisionActor = 1; CollisionTile = 1; UseGravity = 1; ScriptID = \"rough.qz\";";
+    level.mapProps = "GravityMY = 300;";
+    level.actors = {ActorAt("a", 16000, 16000, rough), ActorAt("b", 18000, 16000, rough),
+                    ActorAt("c", 20000, 16000, rough), ActorAt("d", 22000, 17000, rough)};
+    game.Write("rough.qz",
+               "{\n@COLLISION\n{\n"
+               "    ActorRemoveFromTileMap(ParamResID(0), ResByName(\"level.tm\"));\n"
+               "    ResPropSetResID(SELF, \"AnimationID\", ResByName(\"blob.bmp\"));\n"
+               "    LogStr(LOG_BOOT, \"rough %s %s\\n\", ResName(SELF), ResName(ParamResID(0)));\n"
+               "}\n@ANIMATE\n{\n"
+               "    ActorAddToTileMap(ResByName(\"a\"), ResByName(\"level.tm\"));\n"
+               "}\n}\n");
+    WorldWriteLevel(game, level,
+                    "    TileMapCopy(ResByName(\"level.tm\"), ResByName(\"level.tm\"));\n"
+                    "    ResPropSetResID(ResByName(\"tile1\"), \"BackgroundID\", ResByName(\"hero.bmp\"));\n"
+                    "    ResSaveAs(ResByName(\"tiles.ts\"), \"saved.ts.p\");\n"
+                    "    LogStr(LOG_BOOT, \"count %d\\n\", ResPropGetInt(ResByName(\"level.tm\"), \"ActorCount\"));\n");
+    game.Write("../input.txt", "6 command respropset level.tm TileWidth 0\n");
+    EngineRun run = game.Run({"--headless", "--frames", "10", "--input", game.Dir() + "/../input.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(WorldLines(game, "bt!: count "), std::vector<std::string>{"bt!: count 4"});
+    EXPECT_FALSE(WorldLines(game, "bt!: rough ").empty());
+    std::string saved = game.Read("saved.ts.p");
+    EXPECT_NE(saved.find("Tile(\"tile1\") {"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("BackgroundID = -1;"), std::string::npos) << saved;
+    EXPECT_NE(FindLine(game.Lines("error.log"), "not a cell of the set"), -1);
+}
+
+}  // namespace
