@@ -220,20 +220,21 @@ static int64_t GuiTileMapFloorDiv(int64_t a, int64_t b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-int GuiTileMapGetCol(GuiTileMap *view, int x)
+// The cell of a screen coordinate, origin the view's screen position plus
+// its scroll offset; 0 without a map or a usable cell size.
+static int GuiTileMapCell(GuiTileMap *view, int64_t d, bool rows)
 {
     TileMap *map = GuiTileMapMap(view);
-    if (!map || map->TileWidth <= 0)
-        return 0;
-    int64_t d = (int64_t)x - view->tmvScrollX - view->tmvGui.gScreenX;
-    return (int)GuiTileMapFloorDiv(d, map->TileWidth);
+    int size = map ? (rows ? map->TileHeight : map->TileWidth) : 0;
+    return size > 0 ? (int)GuiTileMapFloorDiv(d, size) : 0;
+}
+
+int GuiTileMapGetCol(GuiTileMap *view, int x)
+{
+    return GuiTileMapCell(view, (int64_t)x - view->tmvScrollX - view->tmvGui.gScreenX, false);
 }
 
 int GuiTileMapGetRow(GuiTileMap *view, int y)
 {
-    TileMap *map = GuiTileMapMap(view);
-    if (!map || map->TileHeight <= 0)
-        return 0;
-    int64_t d = (int64_t)y - view->tmvScrollY - view->tmvGui.gScreenY;
-    return (int)GuiTileMapFloorDiv(d, map->TileHeight);
+    return GuiTileMapCell(view, (int64_t)y - view->tmvScrollY - view->tmvGui.gScreenY, true);
 }
