@@ -141,7 +141,6 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
-    GuiTileMapTypeID();
     ImageType();
     ImageProxyType();
     ResPropRegisterConstants();
@@ -152,6 +151,7 @@ static void MainRegisterBuiltins()
     TileSetType();
     TileMapType();
     ActorType();
+    GuiTileMapTypeID();
     VideoRegister();
 }
 
