@@ -83,6 +83,8 @@ struct BenchWorld {
             VideoInit();
             VideoSetPrimary(640, 480, 2, 1);
         }
+        // The whole screen is drawable (without the engine's screen-size variables).
+        VideoSetClip(VideoGetPrimary(), 0, 0, 639, 479, nullptr);
         ImageType();
         ImageProxyType();
         AnimationTypeID();
@@ -220,9 +222,12 @@ View &ViewWorld()
 void TileView_Vorlo(benchmark::State &state)
 {
     View &v = ViewWorld();
+    int blits = videoStats.vstBlits;
     for (auto _ : state)
         GuiSend(&v.view->tmvGui, GUI_EVENT_DRAW, 0);
     state.SetItemsProcessed(state.iterations() * (21 * 16 + VIEW_ACTORS));
+    // Pictures put on the screen per frame: the check that the frame is drawn.
+    state.counters["blits"] = (double)(videoStats.vstBlits - blits) / (double)state.iterations();
 }
 BENCHMARK(TileView_Vorlo);
 
@@ -303,10 +308,12 @@ DemoLevel &Demo()
 void DemoLevelFrame(benchmark::State &state)
 {
     DemoLevel &d = Demo();
+    int blits = videoStats.vstBlits;
     for (auto _ : state) {
         GuiSend(&d.view->tmvGui, GUI_EVENT_ANIMATE, 0);
         GuiSend(&d.view->tmvGui, GUI_EVENT_DRAW, 0);
     }
+    state.counters["blits"] = (double)(videoStats.vstBlits - blits) / (double)state.iterations();
 }
 BENCHMARK(DemoLevelFrame);
 
