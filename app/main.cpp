@@ -25,6 +25,10 @@
 #include "gui/gui_textinput.h"
 #include "gui/gui_listbox.h"
 #include "gui/gui_scrollbar.h"
+#include "gui/gui_tilemap.h"
+#include "world/actor.h"
+#include "world/tile.h"
+#include "world/tilemap.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/textfont.h"
@@ -151,6 +155,11 @@ static void MainRegisterBuiltins()
     SoundTypeID();
     TextfontType();
     TextfontFamilyType();
+    TileType();
+    TileSetType();
+    TileMapType();
+    ActorType();
+    GuiTileMapTypeID();
     VideoRegister();
     GuiButtonTypeID();
     GuiButtonGroupTypeID();

@@ -28,6 +28,8 @@
 #include "fs/xfile.h"
 #include "fs/xzip.h"
 #include "gui/gui.h"
+#include "world/actor.h"
+#include "world/quadtree.h"
 #include "input/input.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
@@ -130,7 +132,9 @@ static void SystemInitModules()
     XFileInit();
     XDirInit();
     CommandInit();
-    // The quad-tree node pool, actor lists and sockets start here.
+    QuadTreeInit();
+    ActorListsInit();
+    // Sockets start here.
 }
 
 static void SystemInitAutoexecCfg()
@@ -458,7 +462,9 @@ void SystemUnInit()
     CodeUnInit();   // the interpreter, with the compiler
     ConsoleUnInit();
     PrintUnInit();
-    // Sockets and the quad-tree node pool shut down here.
+    // Sockets shut down here.
+    ActorListsUnInit();
+    QuadTreeUnInit();
     CommandUnInit();
     CVarUnInit();
     XDirUnInit();

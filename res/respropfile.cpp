@@ -147,6 +147,16 @@ static int ResPropSkipWS(XFile *file, int *at = nullptr)
     return c;
 }
 
+int ResPropReadNonSpace(XFile *file, int *at)
+{
+    return ResPropSkipWS(file, at);
+}
+
+void ResPropUnread(XFile *file, int at)
+{
+    ResPropSeek(file, at);
+}
+
 // Reads characters through the next ';'.
 static void ResPropSkipPastSemicolon(XFile *file)
 {
@@ -363,6 +373,11 @@ static bool ResPropReadQuoted(XFile *file, char *text, int capacity, bool withCo
     }
     text[n] = 0;
     return true;
+}
+
+bool ResPropReadQuotedText(XFile *file, char *text, int capacity)
+{
+    return ResPropReadQuoted(file, text, capacity, false);
 }
 
 int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)

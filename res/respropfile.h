@@ -12,6 +12,14 @@ int ResPropRead(Res *r, XFile *file, int flags);
 // One character: line ends folded to '\n', comments skipped; the end of the
 // file is fatal.
 int ResPropReadChar(XFile *file);
+// The first character that is not white space (comments skipped); *at (if
+// given) receives the position from which reading again yields it, for
+// ResPropUnread. Readers of lists in property values use the pair to look ahead.
+int ResPropReadNonSpace(XFile *file, int *at);
+void ResPropUnread(XFile *file, int at);
+// A quoted text whose opening quote has been read ("" stands for one quote),
+// into text of capacity bytes; false when it does not fit.
+bool ResPropReadQuotedText(XFile *file, char *text, int capacity);
 // The file name for messages: relative to the start directory when under it.
 const char *ResPropFileName(XFile *file);
 

@@ -26,6 +26,7 @@
 #include "script/lib_draw.h"
 #include "script/lib_gui.h"
 #include "script/lib_list.h"
+#include "script/lib_world.h"
 #include "script/lib_res.h"
 #include "script/lib_str.h"
 #include "script/lib_time.h"
@@ -199,22 +200,22 @@ const FunctionDef FunctionRegistry[] = {
     {"RequestStart", FnNotAvailable, N, 0, {R}, {"requestResID"}},
     {"RequestStop", FnNotAvailable, N, 0, {R}, {"requestResID"}},
     {"RequestFinish", FnNotAvailable, N, 0, {R}, {"requestResID"}},
-    {"ActorRemoveFromTileMap", FnNotAvailable, N, 0, {R, R}, {"actorID", "tileMapID"}},
-    {"ActorAddToTileMap", FnNotAvailable, N, 0, {R, R}, {"actorID", "tileMapID"}},
-    {"ActorSetMXMY", FnNotAvailable, N, 0, {R, I, I}, {"actorID", "milliX", "milliY"}},
+    {"ActorRemoveFromTileMap", FnActorRemoveFromTileMap, N, 0, {R, R}, {"actorID", "tileMapID"}},
+    {"ActorAddToTileMap", FnActorAddToTileMap, N, 0, {R, R}, {"actorID", "tileMapID"}},
+    {"ActorSetMXMY", FnActorSetMXMY, N, 0, {R, I, I}, {"actorID", "milliX", "milliY"}},
     {"ActorMoveToFront", FnActorMoveToFront, N, 0, {R}, {"actorID"}},
-    {"ActorBroadcastEvent", FnNotAvailable, N, 0, {R, S}, {"tileMapID", "label"}},
-    {"TileMapClear", FnNotAvailable, N, 0, {R}, {"tileMapID"}},
-    {"TileMapCopy", FnNotAvailable, N, 0, {R, R}, {"dstID", "srcID"}},
-    {"TileMapAddTile", FnNotAvailable, I, 0, {R, R}, {"tileMapID", "tileID"}},
-    {"TileMapAddTileSet", FnNotAvailable, I, 0, {R, R}, {"tileMapID", "tileSetID"}},
-    {"TileMapSetTile", FnNotAvailable, N, 0, {R, I, I, I}, {"tileMapID", "row", "col", "tileNumber"}},
-    {"TileMapGetTileResID", FnNotAvailable, R, 0, {R, I}, {"tileMapID", "tileNumber"}},
-    {"TileMapGetTileNumberByName", FnNotAvailable, I, 0, {R, S}, {"tileMapID", "tileName"}},
-    {"TileMapGetTileNumberByRowCol", FnNotAvailable, I, 0, {R, I, I}, {"tileMapID", "row", "col"}},
-    {"TileMapGetTileIDByMXMY", FnNotAvailable, R, 0, {R, I, I}, {"tileMapID", "mx", "my"}},
-    {"GuiTileMapGetRow", FnNotAvailable, I, 0, {R, I, I}, {"guiTileMapID", "x", "y"}},
-    {"GuiTileMapGetCol", FnNotAvailable, I, 0, {R, I, I}, {"guiTileMapID", "x", "y"}},
+    {"ActorBroadcastEvent", FnActorBroadcastEvent, N, 0, {R, S}, {"tileMapID", "label"}},
+    {"TileMapClear", FnTileMapClear, N, 0, {R}, {"tileMapID"}},
+    {"TileMapCopy", FnTileMapCopy, N, 0, {R, R}, {"dstID", "srcID"}},
+    {"TileMapAddTile", FnTileMapAddTile, I, 0, {R, R}, {"tileMapID", "tileID"}},
+    {"TileMapAddTileSet", FnTileMapAddTileSet, I, 0, {R, R}, {"tileMapID", "tileSetID"}},
+    {"TileMapSetTile", FnTileMapSetTile, N, 0, {R, I, I, I}, {"tileMapID", "row", "col", "tileNumber"}},
+    {"TileMapGetTileResID", FnTileMapGetTileResID, R, 0, {R, I}, {"tileMapID", "tileNumber"}},
+    {"TileMapGetTileNumberByName", FnTileMapGetTileNumberByName, I, 0, {R, S}, {"tileMapID", "tileName"}},
+    {"TileMapGetTileNumberByRowCol", FnTileMapGetTileNumberByRowCol, I, 0, {R, I, I}, {"tileMapID", "row", "col"}},
+    {"TileMapGetTileIDByMXMY", FnTileMapGetTileIDByMXMY, R, 0, {R, I, I}, {"tileMapID", "mx", "my"}},
+    {"GuiTileMapGetRow", FnGuiTileMapGetRow, I, 0, {R, I, I}, {"guiTileMapID", "x", "y"}},
+    {"GuiTileMapGetCol", FnGuiTileMapGetCol, I, 0, {R, I, I}, {"guiTileMapID", "x", "y"}},
     {nullptr, nullptr, N, 0, {}, {}},
 };
 

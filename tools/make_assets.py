@@ -378,6 +378,34 @@ def collision_wav():
         grit = ((i * 7919) % 61 - 30) * 40
         samples.append(int(round((14000 * math.sin(phase) + grit) * (1 - i / count))))
     return wav_file(samples)
+def world_tiles():
+    """The demo level's tile sheet: a strip of 32 x 32 cells, ground (earth
+    under a grass edge), brick, and a slope rising to the right whose upper
+    half is the key colour."""
+    earth, grass, brick, mortar = (159, 96, 48), (0, 159, 0), (207, 48, 0), (207, 207, 207)
+    palette = [MAGENTA, earth, grass, brick, mortar]
+    rows = []
+    for y in range(32):
+        rows.append([2 if y < 6 else 1 for x in range(32)])
+    for y in range(32):
+        offset = 0 if (y // 8) % 2 == 0 else 8
+        rows.append([4 if y % 8 == 7 or (x + offset) % 16 == 15 else 3 for x in range(32)])
+    for y in range(32):
+        rows.append([0 if x + y < 31 else (2 if x + y < 37 else 1) for x in range(32)])
+    return pcx_file(rows, palette)
+
+
+def world_actor(width, height, body, face):
+    """An actor picture: a rounded body with two eyes, corners in the key colour."""
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            corner = min(x, width - 1 - x) + min(y, height - 1 - y) < 3
+            eye = y == height // 3 and x in (width // 3, width - 1 - width // 3)
+            row.append(0 if corner else (2 if eye else 1))
+        rows.append(row)
+    return pcx_file(rows, [MAGENTA, body, face])
 
 
 def write(root, path, data):
@@ -402,6 +430,9 @@ def main():
         write(root, 'games/demo/' + path, data)
     write(root, 'games/demo/sound/click.wav', click_wav())
     write(root, 'games/demo/sound/collision.wav', collision_wav())
+    write(root, 'games/demo/world/tiles.pcx', world_tiles())
+    write(root, 'games/demo/world/player.pcx', world_actor(16, 24, (0, 96, 207), WHITE))
+    write(root, 'games/demo/world/blob.pcx', world_actor(16, 16, (207, 159, 0), BLACK))
     layer = 'tests/games/gui_layer/'
     write(root, layer + 'font/default_aliased.pcx', textfont_pcx())
     for i, frame in enumerate(glow_frames(), 1):

@@ -81,13 +81,49 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
               std::string::npos)
         << run.out;
 
+    // The start opened the level over the hidden title screen: the ground
+    // (grass 0,159,0 through 5-6-5) along the bottom, no title picture.
     PngPicture picture = PngRead(shot);
     ASSERT_EQ(picture.width, 640);
-    // The button is lit (amber 207,159,0 through 5-6-5) under the pointer,
-    // its frame white.
-    EXPECT_EQ(picture.At(280, 345), 0xCE9E00u);
-    EXPECT_EQ(picture.At(272, 320), 0xFFFFFFu);
-    EXPECT_TRUE(Inked(picture, 160, 385, 480, 415));   // the banner's text
+    EXPECT_EQ(picture.At(320, 418), 0x009E00u);
+    EXPECT_FALSE(Inked(picture, 160, 120, 480, 216));
+    EXPECT_GE(FindLine(log, "bt!: Demo: the level begins"), 0);
+}
+
+// A replayed run of the level behind START: the bound arrow keys run the
+// player right into a blob, which it bumps (the count drawn in the corner)
+// and bounces off; a jump leaves the ground and lands again.
+TEST(Demo, TheLevelPlaysWithTheBoundKeys)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt", "2 press SPACE\n"
+                               "6 press RIGHTARROW\n"
+                               "100 press UPARROW\n"
+                               "104 command resparseevent player @report\n"
+                               "140 command resparseevent player @report\n");
+    std::string shot = game.Path("../shot.png");
+    EngineRun run = game.Run({"--headless", "--frames", "142", "--input", game.Path("../input.txt"),
+                              "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> log = game.Lines("boot.log");
+    EXPECT_GE(FindLine(log, "bt!: Demo: player bumped into blob1"), 0);
+    // In the air a few steps after the jump, back on the ground (its bottom on
+    // the last pixel above row 13, flags 17: tile, down) later.
+    std::vector<std::string> reports;
+    for (const std::string &line : log)
+        if (line.find("bt!: Demo: player at ") == 0)
+            reports.push_back(line);
+    ASSERT_EQ(reports.size(), 2u);
+    int x = 0, y = 0, flags = 0;
+    ASSERT_EQ(sscanf(reports[0].c_str(), "bt!: Demo: player at %d %d, flags %d", &x, &y, &flags), 3);
+    EXPECT_LT(y, 392000);
+    ASSERT_EQ(sscanf(reports[1].c_str(), "bt!: Demo: player at %d %d, flags %d", &x, &y, &flags), 3);
+    EXPECT_EQ(y, 392000);
+    EXPECT_EQ(flags & 17, 17);
+    EXPECT_EQ(game.Read("error.log"), "");
+    PngPicture picture = PngRead(shot);
+    EXPECT_TRUE(Inked(picture, 40, 8, 120, 20));   // "Bumps: n"
 }
 
 // The options screen, reached from the title's options button: the hard
