@@ -18,8 +18,11 @@
 #include "gui/gui.h"
 #include "gui/gui_animation.h"
 #include "gui/gui_layer.h"
+#include "gui/gui_particles.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
+#include "gfx/line.h"
+#include "gfx/particles.h"
 #include "gfx/textfont.h"
 #include "gfx/video.h"
 #include "platform/console_plat.h"
@@ -137,8 +140,11 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
+    GuiParticleSystemTypeID();
     ImageType();
     ImageProxyType();
+    LineTypeID();
+    ParticleSystemTypeID();
     ResPropRegisterConstants();
     ScriptType();
     TextfontType();
