@@ -1,5 +1,6 @@
 // The demo's title screen: the title picture with a caption under it that
-// answers the pointer, a start button, and a banner the button shows.
+// answers the pointer, a start button, and a banner and a spray of sparks
+// above the button that the button shows.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -34,6 +35,28 @@
       Height = 40;
       Hidden = 1;
       TextID = "Let the games begin";
+    },
+    GuiParticleSystem("sparks") {
+      X = 160;
+      Y = 296;
+      Width = 320;
+      Height = 24;
+      Hidden = 1;
+      ParticleSystemID = ParticleSystem("demo_sparks") {
+        EmitterType = LINE_HORIZONTAL;
+        EmitterX = 112;
+        EmitterY = 23;
+        EmitterWidth = 95;
+        BirthRate = 6;
+        BirthRateVariation = 2;
+        VelMY = -1200;
+        VelMYVariation = 500;
+        VelMXVariation = 700;
+        Life = 16;
+        LifeVariation = 6;
+        LeadTime = 12;
+        AnimationID = Line("demo_spark") { X2 = 1; Color = 16760576; };
+      };
     }
   };
 }
