@@ -29,8 +29,11 @@
 #include "world/actor.h"
 #include "world/tile.h"
 #include "world/tilemap.h"
+#include "gui/gui_particles.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
+#include "gfx/line.h"
+#include "gfx/particles.h"
 #include "gfx/textfont.h"
 #include "gfx/video.h"
 #include "platform/console_plat.h"
@@ -148,8 +151,11 @@ static void MainRegisterBuiltins()
     GuiTypeID();
     GuiAnimationTypeID();
     GuiLayerTypeID();
+    GuiParticleSystemTypeID();
     ImageType();
     ImageProxyType();
+    LineTypeID();
+    ParticleSystemTypeID();
     ResPropRegisterConstants();
     ScriptType();
     SoundTypeID();

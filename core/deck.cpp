@@ -106,3 +106,18 @@ void DeckFree(Deck *deck)
     deck->beginGuard = DECK_GUARD_DEAD;
     deck->endGuard = DECK_GUARD_DEAD;
 }
+
+int DeckSlotCount(const Deck *deck)
+{
+    return deck->inUse + deck->freeCount;
+}
+
+int DeckSlotIndex(const Deck *deck, const void *elem)
+{
+    return (int)(((const char *)DeckListNode((void *)elem) - deck->storage) / deck->slotSize);
+}
+
+void *DeckSlotElem(Deck *deck, int index)
+{
+    return DeckListElem((DeckNode *)(deck->storage + (size_t)index * deck->slotSize));
+}

@@ -33,3 +33,11 @@ void *DeckLast(Deck *deck);
 void *DeckNext(void *elem);
 void *DeckPrev(void *elem);
 void DeckFree(Deck *deck);
+// Slots in storage order, for walks that visit every element once in any
+// order: the slots handed out so far are 0 .. DeckSlotCount - 1, live or on
+// the free list (whose elements must not be read). The element of slot i lies
+// i * slotSize bytes after that of slot 0, and keeps its index when storage
+// grows.
+int DeckSlotCount(const Deck *deck);
+int DeckSlotIndex(const Deck *deck, const void *elem);
+void *DeckSlotElem(Deck *deck, int index);

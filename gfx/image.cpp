@@ -135,9 +135,7 @@ int ImageProxyType()
 
 // ---- the type procedures ----
 
-// A piece at a position computed in 64 bits: one beyond the range of the
-// screen's coordinates shows nothing.
-static void ImageBlitAt(VideoSurface *src, int sx, int sy, int w, int h, VideoSurface *dst, int64_t dx,
+void ImageBlitAt(VideoSurface *src, int sx, int sy, int w, int h, VideoSurface *dst, int64_t dx,
                         int64_t dy)
 {
     if (dx < INT_MIN || dx > INT_MAX || dy < INT_MIN || dy > INT_MAX)

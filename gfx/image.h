@@ -58,6 +58,10 @@ void ImageFreeProc(Res *r);
 Res *ImageProxyAllocProc(const char *name, ResID id, int flags);
 void ImageProxyDraw(Res *r, int x, int y, int width, int height);
 
+// A piece of src blitted (clipped) at a position computed in 64 bits: one
+// beyond the range of the screen's coordinates shows nothing.
+void ImageBlitAt(VideoSurface *src, int sx, int sy, int w, int h, VideoSurface *dst, int64_t dx, int64_t dy);
+
 // The nine-part frame at (x, y) in width x height on the surface.
 void ImageDrawTile9(Image *image, VideoSurface *dst, int x, int y, int width, int height);
 // The drawable size nearest to a request: the natural size of a whole

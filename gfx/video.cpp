@@ -5,6 +5,7 @@
 #include "gfx/video.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "console/cvar.h"
@@ -945,6 +946,45 @@ void VideoDrawLine(VideoSurface *s, int x1, int y1, int x2, int y2, uint32_t col
         }
     }
     VideoUnlock(s);
+}
+
+// Ends computed in 64 bits (a position plus a script's offsets) need not fit
+// an int. Such a line is cut to the part within videoLineFar of the origin
+// on both axes, far outside any surface, so its slope is kept to well below
+// a pixel; nothing is drawn when no part of it is that near.
+static const int64_t videoLineFar = 1 << 20;
+
+static bool VideoLineFits(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+void VideoDrawLineWide(VideoSurface *s, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color)
+{
+    if (VideoLineFits(x1) && VideoLineFits(y1) && VideoLineFits(x2) && VideoLineFits(y2)) {
+        VideoDrawLine(s, (int)x1, (int)y1, (int)x2, (int)y2, color);
+        return;
+    }
+    const double ax = (double)x1, ay = (double)y1, dx = (double)(x2 - x1), dy = (double)(y2 - y1);
+    const double far = (double)videoLineFar;
+    double t0 = 0, t1 = 1;
+    // Each edge as p * t <= q: left, right, top, bottom.
+    const double edges[4][2] = {{-dx, ax + far}, {dx, far - ax}, {-dy, ay + far}, {dy, far - ay}};
+    for (const auto &edge : edges) {
+        double p = edge[0], q = edge[1];
+        if (p == 0) {
+            if (q < 0)
+                return;
+        } else if (p < 0) {
+            t0 = std::max(t0, q / p);
+        } else {
+            t1 = std::min(t1, q / p);
+        }
+    }
+    if (t0 > t1)
+        return;
+    VideoDrawLine(s, (int)std::llround(ax + t0 * dx), (int)std::llround(ay + t0 * dy),
+                  (int)std::llround(ax + t1 * dx), (int)std::llround(ay + t1 * dy), color);
 }
 
 void VideoDrawRect(VideoSurface *s, int x1, int y1, int x2, int y2, uint32_t border, uint32_t fill,

@@ -108,6 +108,8 @@ void VideoBlitClipped(VideoSurface *src, int sx, int sy, int w, int h, VideoSurf
                       int dy);
 void VideoBlit(VideoSurface *src, int sx, int sy, int w, int h, VideoSurface *dst, int dx, int dy);
 void VideoDrawLine(VideoSurface *s, int x1, int y1, int x2, int y2, uint32_t color);
+// The same with ends that may lie beyond the range of an int.
+void VideoDrawLineWide(VideoSurface *s, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color);
 void VideoDrawRect(VideoSurface *s, int x1, int y1, int x2, int y2, uint32_t border, uint32_t fill,
                    int thickness);
 

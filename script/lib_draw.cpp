@@ -22,38 +22,6 @@ static int64_t FnDrawClamp(int64_t v, int64_t lo, int64_t hi)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// A line whose end does not fit an int is cut to the part within fnDrawFar
-// squared (far outside the surface, so its slope is kept to well below a
-// pixel); false when nothing of it is left.
-static bool FnDrawLineCut(int64_t *x1, int64_t *y1, int64_t *x2, int64_t *y2)
-{
-    if (*x2 >= INT32_MIN && *x2 <= INT32_MAX && *y2 >= INT32_MIN && *y2 <= INT32_MAX)
-        return true;
-    const double ax = (double)*x1, ay = (double)*y1, dx = (double)(*x2 - *x1), dy = (double)(*y2 - *y1);
-    const double far = (double)fnDrawFar;
-    double t0 = 0, t1 = 1;
-    // Each edge as p * t <= q: left, right, top, bottom.
-    const double edges[4][2] = {{-dx, ax + far}, {dx, far - ax}, {-dy, ay + far}, {dy, far - ay}};
-    for (const auto &edge : edges) {
-        double p = edge[0], q = edge[1];
-        if (p == 0) {
-            if (q < 0)
-                return false;
-        } else if (p < 0) {
-            t0 = std::max(t0, q / p);
-        } else {
-            t1 = std::min(t1, q / p);
-        }
-    }
-    if (t0 > t1)
-        return false;
-    *x1 = std::llround(ax + t0 * dx);
-    *y1 = std::llround(ay + t0 * dy);
-    *x2 = std::llround(ax + t1 * dx);
-    *y2 = std::llround(ay + t1 * dy);
-    return true;
-}
-
 // The line's thickness argument has no effect.
 FN_HANDLER(FnDrawLine)
 {
@@ -62,8 +30,7 @@ FN_HANDLER(FnDrawLine)
         return;
     int64_t x1 = args[0].value, y1 = args[1].value;
     int64_t x2 = x1 + args[2].value, y2 = y1 + args[3].value;
-    if (FnDrawLineCut(&x1, &y1, &x2, &y2))
-        VideoDrawLine(primary, (int)x1, (int)y1, (int)x2, (int)y2, (uint32_t)args[4].value);
+    VideoDrawLineWide(primary, x1, y1, x2, y2, (uint32_t)args[4].value);
 }
 
 // One axis of a rectangle from a to b (a < b, reaching the clip [lo, hi])

@@ -1,6 +1,7 @@
 // The demo's title screen: the title picture with a caption under it that
-// answers the pointer, a start button, a banner the button shows, and the
-// button that opens the options screen.
+// answers the pointer, a start button, a banner and a spray of sparks above
+// the button that the button shows, and the button that opens the options
+// screen.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -43,6 +44,28 @@
       HilightedID = "button/button2.pcx";
       TextID = "OPTIONS";
       ScriptID = "options_open.qz";
+    },
+    GuiParticleSystem("sparks") {
+      X = 160;
+      Y = 296;
+      Width = 320;
+      Height = 24;
+      Hidden = 1;
+      ParticleSystemID = ParticleSystem("demo_sparks") {
+        EmitterType = LINE_HORIZONTAL;
+        EmitterX = 112;
+        EmitterY = 23;
+        EmitterWidth = 95;
+        BirthRate = 6;
+        BirthRateVariation = 2;
+        VelMY = -1200;
+        VelMYVariation = 500;
+        VelMXVariation = 700;
+        Life = 16;
+        LifeVariation = 6;
+        LeadTime = 12;
+        AnimationID = Line("demo_spark") { X2 = 1; Color = 16760576; };
+      };
     }
   };
 }

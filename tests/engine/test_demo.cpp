@@ -37,12 +37,13 @@ TEST(Demo, BootsAndDrawsItsTitleScreen)
     EXPECT_TRUE(Inked(picture, 160, 265, 480, 290));                   // the caption below
     EXPECT_TRUE(Inked(picture, 272, 320, 368, 352));                   // the start button
     EXPECT_FALSE(Inked(picture, 0, 360, 640, 480));                    // the banner is hidden
+    EXPECT_FALSE(Inked(picture, 160, 296, 480, 320));                  // and so are the sparks
 }
 
 // A replayed session on the title screen: the pointer over the caption, then
 // over the start button, a click, the space key, and the tree listed through
 // the console. The button lights while hovered, each start logs a line and
-// shows the hidden banner.
+// shows the hidden banner and sparks.
 TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
 {
     EngineGame game("../../games/demo");
@@ -63,21 +64,23 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
     ASSERT_GE(first, 0);
     EXPECT_GE(FindLine(log, "bt!: Demo: start pressed", first + 1), 0);   // the space key
     EXPECT_EQ(game.Read("error.log"), "");
-    // Before the click the banner is hidden; after it the listing of the
-    // layer's children shows it without the mark.
+    // Before the click the banner and the sparks are hidden; after it the
+    // listing of the layer's children shows them without the mark.
     EXPECT_NE(run.out.find("Gui_Dir: .\n"
                            "   3   (   0,  0) [ 640x 420] title.gl\n"
                            "   6   ( 160,120) [ 320x  96]  +-title.gl/picture\n"
                            "   9   (   0,260) [ 640x  40]  +-title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32]  +-title.gl/start\n"
-                           "  18 H (   0,380) [ 640x  40]  +-title.gl/banner\n"),
+                           "  18 H (   0,380) [ 640x  40]  +-title.gl/banner\n"
+                           "  20 H ( 160,296) [ 320x  24]  +-title.gl/sparks\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Gui_Dir: title.gl\n"
                            "   6   ( 160,120) [ 320x  96] title.gl/picture\n"
                            "   9   (   0,260) [ 640x  40] title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32] title.gl/start\n"
-                           "  18   (   0,380) [ 640x  40] title.gl/banner\n"),
+                           "  18   (   0,380) [ 640x  40] title.gl/banner\n"
+                           "  20   ( 160,296) [ 320x  24] title.gl/sparks\n"),
               std::string::npos)
         << run.out;
 

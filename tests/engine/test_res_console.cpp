@@ -64,9 +64,9 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     ASSERT_GE(got.size(), 15u);
     // The name tree's order depends on its shape: compare those lines as a set.
     // Start-up made the cursor's player (unnamed, type 2), then loaded the
-    // cursor's picture (an Image, type 6) and autoexec.qz (a Script, type 8).
+    // cursor's picture (an Image, type 7) and autoexec.qz (a Script, type 11).
     std::sort(got.begin() + 10, got.begin() + 15);
-    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 6), NameLine(2, "autoexec.qz", 8),
+    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 7), NameLine(2, "autoexec.qz", 11),
                                        NameLine(3, "thing"), NameLine(4, "holder"),
                                        NameLine(5, "inner")};
     std::sort(byName.begin(), byName.end());
@@ -88,8 +88,8 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "",
              "Resources by ID:",
              "    0 0xADDR (null) (Type:2)",
-             "    1 0xADDR default_cursor.pcx (Type:6)",
-             "    2 0xADDR autoexec.qz (Type:8)",
+             "    1 0xADDR default_cursor.pcx (Type:7)",
+             "    2 0xADDR autoexec.qz (Type:11)",
              "    3 0xADDR thing (Type:0)",
              "    4 0xADDR holder (Type:0)",
              "    5 0xADDR inner (Type:0)",
@@ -123,6 +123,14 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "  ID   13 - TileMap              A--FIL-- derived from ID:0 (Res)",
              "  ID   14 - Actor                A-DFI--- derived from ID:2 (AnimationPlayer)",
              "  ID   15 - GuiTileMap           A--FIL-- derived from ID:3 (Gui)",
+             "  ID    6 - GuiParticleSystem    A--FIL-- derived from ID:3 (Gui)",
+             "  ID    7 - Image                A-DFIL-- derived from ID:0 (Res)",
+             "  ID    8 - ImageProxy           A-DFI--- derived from ID:7 (Image)",
+             "  ID    9 - Line                 A-D-I--- derived from ID:0 (Res)",
+             "  ID   10 - ParticleSystem       A--FI--- derived from ID:0 (Res)",
+             "  ID   11 - Script               A--FI-RW derived from ID:0 (Res)",
+             "  ID   12 - Textfont             A---IL-- derived from ID:0 (Res)",
+             "  ID   13 - TextfontFamily       A---I--- derived from ID:0 (Res)",
              "",
              "Saving 'holder' as 'saved.p'",
              "Can't locate resource: nosuch",

@@ -25,6 +25,21 @@ struct PngPicture {
                     return false;
         return !rgb.empty();
     }
+    // The rectangle x, y, width, height around the pixels of a colour in the
+    // rows from fromY down; all -1 when there are none.
+    std::vector<int> Box(uint32_t color, int fromY = 0) const
+    {
+        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        for (int y = fromY; y < height; y++)
+            for (int x = 0; x < width; x++)
+                if (At(x, y) == color) {
+                    x0 = x0 < 0 || x < x0 ? x : x0;
+                    y0 = y0 < 0 ? y : y0;
+                    x1 = x > x1 ? x : x1;
+                    y1 = y;
+                }
+        return x0 < 0 ? std::vector<int>{-1, -1, -1, -1} : std::vector<int>{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
 };
 
 inline PngPicture PngRead(const std::string &path)
