@@ -72,7 +72,8 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
                            "   9   (   0,260) [ 640x  40]  +-title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32]  +-title.gl/start\n"
                            "  18 H (   0,380) [ 640x  40]  +-title.gl/banner\n"
-                           "  20 H ( 160,296) [ 320x  24]  +-title.gl/sparks\n"),
+                           "  20   ( 528, 16) [  96x  32]  +-title.gl/options\n"
+                           "  23 H ( 160,296) [ 320x  24]  +-title.gl/sparks\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Gui_Dir: title.gl\n"
@@ -80,7 +81,8 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
                            "   9   (   0,260) [ 640x  40] title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32] title.gl/start\n"
                            "  18   (   0,380) [ 640x  40] title.gl/banner\n"
-                           "  20   ( 160,296) [ 320x  24] title.gl/sparks\n"),
+                           "  20   ( 528, 16) [  96x  32] title.gl/options\n"
+                           "  23   ( 160,296) [ 320x  24] title.gl/sparks\n"),
               std::string::npos)
         << run.out;
 
