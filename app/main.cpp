@@ -22,6 +22,7 @@
 #include "gfx/image.h"
 #include "gfx/textfont.h"
 #include "gfx/video.h"
+#include "net/request.h"
 #include "platform/console_plat.h"
 #include "platform/headless.h"
 #include "platform/input_replay.h"
@@ -139,6 +140,8 @@ static void MainRegisterBuiltins()
     GuiLayerTypeID();
     ImageType();
     ImageProxyType();
+    RequestType();
+    RequestHTTPType();
     ResPropRegisterConstants();
     ScriptType();
     TextfontType();

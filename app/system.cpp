@@ -26,6 +26,8 @@
 #include "fs/xzip.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "net/request.h"
+#include "net/sock.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "gfx/video.h"
@@ -126,7 +128,8 @@ static void SystemInitModules()
     XFileInit();
     XDirInit();
     CommandInit();
-    // The quad-tree node pool, actor lists and sockets start here.
+    // The quad-tree node pool and actor lists start here.
+    SockInit();
 }
 
 static void SystemInitAutoexecCfg()
@@ -402,9 +405,11 @@ void SystemIdle()
 void SystemAnimate()
 {
     sys.sysFrames++;
-    // Then, in this order: finished print jobs are removed, sockets and
-    // requests advance (they join here), then GUI event 22 (animate) goes to
-    // each top-level GUI resource in list order.
+    // Then, in this order: finished print jobs are removed (they join
+    // here), sockets and requests advance, then GUI event 22 (animate) goes
+    // to each top-level GUI resource in list order.
+    SockAnimateAll();
+    RequestAnimateAll();
     GuiAnimateAll();
 }
 
@@ -451,7 +456,9 @@ void SystemUnInit()
     BindUnInit();
     CodeUnInit();   // the interpreter, with the compiler
     ConsoleUnInit();
-    // Printing, sockets and the quad-tree node pool shut down here.
+    // Printing shuts down here.
+    SockUnInit();
+    // The quad-tree node pool shuts down here.
     CommandUnInit();
     CVarUnInit();
     XDirUnInit();

@@ -24,6 +24,7 @@
 #include "script/lib_core.h"
 #include "script/lib_draw.h"
 #include "script/lib_gui.h"
+#include "script/lib_request.h"
 #include "script/lib_res.h"
 #include "script/lib_str.h"
 #include "script/lib_time.h"
@@ -194,9 +195,9 @@ const FunctionDef FunctionRegistry[] = {
     {"AudioGroupEnd", FnNotAvailable, N, 0, {}, {}},
     {"AudioSetVolume", FnNotAvailable, N, 0, {I}, {"Volume_UINT16"}},
     {"FileExist", FnFileExist, I, 0, {S}, {"fileName"}},
-    {"RequestStart", FnNotAvailable, N, 0, {R}, {"requestResID"}},
-    {"RequestStop", FnNotAvailable, N, 0, {R}, {"requestResID"}},
-    {"RequestFinish", FnNotAvailable, N, 0, {R}, {"requestResID"}},
+    {"RequestStart", FnRequestStart, N, 0, {R}, {"requestResID"}},
+    {"RequestStop", FnRequestStop, N, 0, {R}, {"requestResID"}},
+    {"RequestFinish", FnRequestFinish, N, 0, {R}, {"requestResID"}},
     {"ActorRemoveFromTileMap", FnNotAvailable, N, 0, {R, R}, {"actorID", "tileMapID"}},
     {"ActorAddToTileMap", FnNotAvailable, N, 0, {R, R}, {"actorID", "tileMapID"}},
     {"ActorSetMXMY", FnNotAvailable, N, 0, {R, I, I}, {"actorID", "milliX", "milliY"}},
