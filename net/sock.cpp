@@ -387,6 +387,12 @@ static void SockPollOne(Sock *sock, int ready)
     if ((sock->stFlags & SOCK_FLAG_CONNECTING) && (ready & SOCKPLAT_POLL_WRITE)) {
         sock->stFlags &= ~(uint32_t)SOCK_FLAG_CONNECTING;
         int e = SockPlatPendingError(sock->stHandle);
+        // A reset means the peer had accepted: the connection came up and
+        // what it sent before the reset is read below.
+        if (e == 10054) {
+            sock->stLocalAddr.sin_family = AF_INET;
+            e = 0;
+        }
         if (e) {
             LogPrintf(LOG_DEBUG, "SockAnimateAll: Socket %d connection failure (error %d:%s).\n",
                       sock->stHandle, e, SockErrorText(e));
