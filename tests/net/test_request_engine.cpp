@@ -175,3 +175,26 @@ TEST(RequestEngine, CompletionWithoutCallbackWarns)
 }
 
 }  // namespace
+
+namespace {
+
+// The demo fetches its banner text only when DemoMessageURL names an address.
+TEST(RequestEngine, DemoShowsAFetchedMessageWhenAsked)
+{
+    LoopbackServer server([](int fd, const std::string &) { Serve(fd, HttpReply("Hello from the test")); });
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("autoexec.cfg", "set DemoMessageURL \"http://127.0.0.1:" + std::to_string(server.Port()) +
+                                   "/motd.txt\"\n");
+    game.Write("../input.txt", "4 move 320 336\n6 press SPACE\n");
+    EngineRun run = game.Run({"--headless", "--frames", "1000", "--input", game.Path("../input.txt")});
+    server.Stop();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: message fetched: Hello from the test"), 0)
+        << game.Read("debug.log");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0], "GET /motd.txt HTTP/1.1\nHost: 127.0.0.1\nConnection: close\n\n");
+    EXPECT_EQ(game.Read("error.log"), "");
+}
+
+}  // namespace
