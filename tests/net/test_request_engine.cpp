@@ -198,3 +198,61 @@ TEST(RequestEngine, DemoShowsAFetchedMessageWhenAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// A request's life from a script: stopping one never started does nothing;
+// blank lines (and line feeds at either end) leave the header text; a header
+// that would not fit its string is a bad request and nothing is sent; a done
+// request ignores start and stop until it is finished.
+TEST(RequestEngine, LifeOfARequest)
+{
+    LoopbackServer server([](int fd, const std::string &) { Serve(fd, HttpReply("alive")); });
+    EngineGame game;
+    game.Write("autoexec.cfg", "set req_port " + std::to_string(server.Port()) + "\n");
+    game.Write("autoexec.qz",
+               "{\n@BOOT\n{\n    resid r;\n    resid big;\n    str h;\n    int i;\n"
+               "    r = ResCreate(\"RequestHTTP\", \"life\");\n"
+               "    RequestStop(r);\n"
+               "    LogStr(LOG_BOOT, \"stop unstarted %d\\n\", ResPropGetInt(r, \"State\"));\n"
+               "    ResPropSetStr(r, \"RequestHost\", \"127.0.0.1\");\n"
+               "    ResPropSetInt(r, \"RequestPort\", CVarGetInt(\"req_port\"));\n"
+               "    ResPropSetStr(r, \"RequestPath\", \"/life\");\n"
+               "    ResPropSetStr(r, \"RequestHeader\", \"\\nA: 1\\n\\n\\nB: 2\\n\");\n"
+               "    ResPropSetResID(r, \"CallbackID\", SELF);\n"
+               "    ResPropSetStr(r, \"CallbackEventName\", \"@done\");\n"
+               "    RequestStart(r);\n"
+               "    big = ResCreate(\"RequestHTTP\", \"big\");\n"
+               "    ResPropSetStr(big, \"RequestHost\", \"127.0.0.1\");\n"
+               "    ResPropSetInt(big, \"RequestPort\", CVarGetInt(\"req_port\"));\n"
+               "    ResPropSetStr(big, \"RequestPath\", \"/big\");\n"
+               "    h = \"X: \";\n    i = 0;\n"
+               "    while (i < 245)\n    {\n        h = StrCat(h, \"y\");\n        i++;\n    }\n"
+               "    ResPropSetStr(big, \"RequestHeader\", h);\n"
+               "    RequestStart(big);\n"
+               "    LogStr(LOG_BOOT, \"big state %d\\n\", ResPropGetInt(big, \"State\"));\n"
+               "}\n"
+               "@done\n{\n    resid r;\n    r = ParamResID(0);\n"
+               "    LogStr(LOG_BOOT, \"done %d [%s]\\n\", ResPropGetInt(r, \"State\"), ResPropGetStr(r, \"ResponseBody\"));\n"
+               "    RequestStart(r);\n"
+               "    LogStr(LOG_BOOT, \"start while done %d\\n\", ResPropGetInt(r, \"State\"));\n"
+               "    RequestStop(r);\n"
+               "    LogStr(LOG_BOOT, \"stop while done %d\\n\", ResPropGetInt(r, \"State\"));\n"
+               "    RequestFinish(r);\n"
+               "    LogStr(LOG_BOOT, \"finished %d [%s]\\n\", ResPropGetInt(r, \"State\"), ResPropGetStr(r, \"ResponseBody\"));\n"
+               "    Command(\"quit\");\n}\n}\n");
+    EngineRun run = game.Run({"--headless", "--frames", "20000"});
+    server.Stop();
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    std::vector<std::string> boot = game.Lines("boot.log");
+    int line = 0;
+    for (const char *want : {"stop unstarted 0", "big state -100", "done 2 [alive]", "start while done 2",
+                             "stop while done 2", "finished 0 []"}) {
+        line = FindLine(boot, std::string("bt!: ") + want, line);
+        ASSERT_GE(line, 0) << want;
+    }
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0], "GET /life HTTP/1.1\nA: 1\nB: 2\nHost: 127.0.0.1\nConnection: close\n\n");
+}
+
+}  // namespace
