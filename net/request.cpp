@@ -211,7 +211,8 @@ static bool RequestContainsI(const std::string &text, const char *needle)
 
 // The header text completed: no empty line (line feeds at either end go
 // too, or the appended lines would follow an empty one), a Host line, the
-// Content-Length of a POST, "Connection: close" and the blank line.
+// Content-Length of a POST, "Connection: close" and the blank line. The
+// completion is stored back, so completing it again changes nothing.
 static std::string RequestHTTPCompleteHeader(const RequestHTTP *rh)
 {
     std::string text = rh->RequestHeader ? rh->RequestHeader : "";
@@ -231,7 +232,10 @@ static std::string RequestHTTPCompleteHeader(const RequestHTTP *rh)
         h += "\nContent-Length: ";
         h += std::to_string(rh->RequestPostData ? strlen(rh->RequestPostData) : 0);
     }
-    h += "\nConnection: close";
+    // A restarted request finds its header completed already: the line is
+    // not added twice.
+    if (!RequestContainsI(h, "Connection: close"))
+        h += "\nConnection: close";
     h += "\n\n";
     return h;
 }

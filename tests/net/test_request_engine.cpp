@@ -204,7 +204,8 @@ namespace {
 // A request's life from a script: stopping one never started does nothing;
 // blank lines (and line feeds at either end) leave the header text; a header
 // that would not fit its string is a bad request and nothing is sent; a done
-// request ignores start and stop until it is finished.
+// request ignores start and stop until it is finished, and a finished one
+// starts again with the same request.
 TEST(RequestEngine, LifeOfARequest)
 {
     LoopbackServer server([](int fd, const std::string &) { Serve(fd, HttpReply("alive")); });
@@ -233,6 +234,8 @@ TEST(RequestEngine, LifeOfARequest)
                "    LogStr(LOG_BOOT, \"big state %d\\n\", ResPropGetInt(big, \"State\"));\n"
                "}\n"
                "@done\n{\n    resid r;\n    r = ParamResID(0);\n"
+               "    if (CVarGetInt(\"round\") == 0)\n    {\n        Command(\"set round 1\");\n"
+               "        RequestFinish(r);\n        RequestStart(r);\n        Return(0);\n    }\n"
                "    LogStr(LOG_BOOT, \"done %d [%s]\\n\", ResPropGetInt(r, \"State\"), ResPropGetStr(r, \"ResponseBody\"));\n"
                "    RequestStart(r);\n"
                "    LogStr(LOG_BOOT, \"start while done %d\\n\", ResPropGetInt(r, \"State\"));\n"
@@ -251,8 +254,10 @@ TEST(RequestEngine, LifeOfARequest)
         line = FindLine(boot, std::string("bt!: ") + want, line);
         ASSERT_GE(line, 0) << want;
     }
-    ASSERT_EQ(server.Requests().size(), 1u);
+    // Started twice: the header completed the first time is sent unchanged.
+    ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[0], "GET /life HTTP/1.1\nA: 1\nB: 2\nHost: 127.0.0.1\nConnection: close\n\n");
+    EXPECT_EQ(server.Requests()[1], server.Requests()[0]);
 }
 
 }  // namespace
