@@ -25,6 +25,7 @@
 #include "net/request.h"
 #include "net/sock.h"
 #include "res/resprop.h"
+#include "tests/net/loopback_server.h"
 
 #ifdef VORLO_HAVE_CURL
 #include <curl/curl.h>
@@ -41,18 +42,9 @@ class BenchServer {
 public:
     BenchServer()
     {
-        listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        int one = 1;
-        setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        sockaddr_in addr;
-        memset(&addr, 0, sizeof(addr));
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (bind(listenFd_, (sockaddr *)&addr, sizeof(addr)) < 0 || listen(listenFd_, 1024) < 0 ||
-            getsockname(listenFd_, (sockaddr *)&addr, &len) < 0)
+        listenFd_ = LoopbackSocket(&port_, true, SOCK_NONBLOCK);
+        if (listenFd_ < 0)
             abort();
-        port_ = ntohs(addr.sin_port);
         std::string body(kBodyBytes, 'b');
         reply_ = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                  "\r\nConnection: close\r\n\r\n" + body;

@@ -9,31 +9,9 @@
 
 #include <cstring>
 
-static int LoopbackListen(int *port, bool listening)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in addr;
-    memset(&addr, 0, sizeof(addr));
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof(addr);
-    if (bind(fd, (sockaddr *)&addr, sizeof(addr)) < 0 || (listening && listen(fd, 128) < 0) ||
-        getsockname(fd, (sockaddr *)&addr, &len) < 0) {
-        close(fd);
-        return -1;
-    }
-    *port = ntohs(addr.sin_port);
-    return fd;
-}
-
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler))
 {
-    listenFd_ = LoopbackListen(&port_, true);
+    listenFd_ = LoopbackSocket(&port_, true);
     if (listenFd_ >= 0)
         thread_ = std::thread([this] { Run(); });
 }
@@ -62,7 +40,7 @@ std::vector<std::string> LoopbackServer::Requests()
 int LoopbackServer::RefusedPort()
 {
     int port = 0;
-    int fd = LoopbackListen(&port, false);
+    int fd = LoopbackSocket(&port, false);
     if (fd >= 0)
         close(fd);
     return port;

@@ -3,7 +3,13 @@
 // handler it was given, records the request bytes each connection sent, and
 // stops when the test ends. Every wait in it is bounded.
 #pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -50,6 +56,29 @@ private:
     std::vector<std::string> requests_;
     std::thread thread_;
 };
+
+// A TCP socket bound to a free port of 127.0.0.1 (with the extra socket type
+// flags), listening when asked; -1 on failure. The port goes to *port.
+inline int LoopbackSocket(int *port, bool listening, int typeFlags = 0)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | typeFlags, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr;
+    memset(&addr, 0, sizeof(addr));
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (bind(fd, (sockaddr *)&addr, sizeof(addr)) < 0 || (listening && listen(fd, 1024) < 0) ||
+        getsockname(fd, (sockaddr *)&addr, &len) < 0) {
+        close(fd);
+        return -1;
+    }
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
 
 // "HTTP/1.0 200 OK\r\n...\r\n\r\n" with the body.
 std::string HttpReply(const std::string &body);

@@ -43,6 +43,31 @@ std::string Reply16384()
     return head + Bytes(16384 - head.size(), 'z');
 }
 
+// Runs the game to its end (the frame count only bounds a run gone wrong),
+// then stops the server.
+EngineRun RunGame(const EngineGame &game, LoopbackServer &server, const char *frames = "20000",
+                  std::vector<std::string> more = {})
+{
+    std::vector<std::string> args = {"--headless", "--frames", frames};
+    args.insert(args.end(), more.begin(), more.end());
+    EngineRun run = game.Run(args);
+    server.Stop();
+    return run;
+}
+
+// The lines are in boot.log, in this order.
+void ExpectBootLines(const EngineGame &game, const std::vector<std::string> &wants)
+{
+    std::vector<std::string> boot = game.Lines("boot.log");
+    int line = 0;
+    for (const std::string &want : wants) {
+        line = FindLine(boot, "bt!: " + want, line);
+        EXPECT_GE(line, 0) << want;
+        if (line < 0)
+            return;
+    }
+}
+
 const std::vector<RequestCase> &Cases()
 {
     static const std::vector<RequestCase> cases = {
@@ -113,18 +138,10 @@ TEST(RequestEngine, ScriptsTalkToALoopbackServer)
         game.Write("autoexec.cfg", "log debug on\nset req_host 127.0.0.1\nset req_port " + port +
                                        "\nset req_path /x\nset req_header \"\"\nset req_method 1\n"
                                        "set req_count 1\nset req_callback 1\n" + settings);
-        // The script quits once its callback ran; the frame count only bounds a run gone wrong.
-        EngineRun run = game.Run({"--headless", "--frames", "20000"});
-        server.Stop();
+        // The script quits once its callback ran.
+        EngineRun run = RunGame(game, server);
         ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-        std::vector<std::string> boot = game.Lines("boot.log");
-        int line = 0;
-        for (const std::string &want : c.bootLines) {
-            line = FindLine(boot, "bt!: " + want, line);
-            EXPECT_GE(line, 0) << want;
-            if (line < 0)
-                break;
-        }
+        ExpectBootLines(game, c.bootLines);
         if (c.debugLine)
             EXPECT_GE(FindLine(game.Lines("debug.log"), c.debugLine), 0);
         if (c.request) {
@@ -147,8 +164,7 @@ TEST(RequestEngine, DebugTrailMasksCredentials)
     game.Write("autoexec.cfg", "log debug on\nset req_host 127.0.0.1\nset req_port " + std::to_string(server.Port()) +
                                    "\nset req_path /secret\nset req_header \"Authorization: Bearer s3cret\"\n"
                                    "set req_method 1\nset req_count 1\nset req_callback 1\n");
-    EngineRun run = game.Run({"--headless", "--frames", "20000"});
-    server.Stop();
+    EngineRun run = RunGame(game, server);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
     std::vector<std::string> debug = game.Lines("debug.log");
     EXPECT_GE(FindLine(debug, "dbg: SockGetInAddr: 127.0.0.1 -> 127.0.0.1"), 0);
@@ -168,8 +184,7 @@ TEST(RequestEngine, CompletionWithoutCallbackWarns)
     EngineGame game("net_request");
     game.Write("autoexec.cfg", "log warning on\nset req_host 127.0.0.1\nset req_port " + std::to_string(server.Port()) +
                                    "\nset req_path /x\nset req_method 1\nset req_count 1\nset req_callback 0\n");
-    EngineRun run = game.Run({"--headless", "--frames", "400"});
-    server.Stop();
+    EngineRun run = RunGame(game, server, "400");
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
     EXPECT_GE(FindLine(game.Lines("warning.log"), "wrn: RequestHTTP: req0("), 0) << game.Read("warning.log");
 }
@@ -187,8 +202,7 @@ TEST(RequestEngine, DemoShowsAFetchedMessageWhenAsked)
     game.Write("autoexec.cfg", "set DemoMessageURL \"http://127.0.0.1:" + std::to_string(server.Port()) +
                                    "/motd.txt\"\n");
     game.Write("../input.txt", "4 move 320 336\n6 press SPACE\n");
-    EngineRun run = game.Run({"--headless", "--frames", "1000", "--input", game.Path("../input.txt")});
-    server.Stop();
+    EngineRun run = RunGame(game, server, "1000", {"--input", game.Path("../input.txt")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: message fetched: Hello from the test"), 0)
         << game.Read("debug.log");
@@ -244,16 +258,10 @@ TEST(RequestEngine, LifeOfARequest)
                "    RequestFinish(r);\n"
                "    LogStr(LOG_BOOT, \"finished %d [%s]\\n\", ResPropGetInt(r, \"State\"), ResPropGetStr(r, \"ResponseBody\"));\n"
                "    Command(\"quit\");\n}\n}\n");
-    EngineRun run = game.Run({"--headless", "--frames", "20000"});
-    server.Stop();
+    EngineRun run = RunGame(game, server);
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    std::vector<std::string> boot = game.Lines("boot.log");
-    int line = 0;
-    for (const char *want : {"stop unstarted 0", "big state -100", "done 2 [alive]", "start while done 2",
-                             "stop while done 2", "finished 0 []"}) {
-        line = FindLine(boot, std::string("bt!: ") + want, line);
-        ASSERT_GE(line, 0) << want;
-    }
+    ExpectBootLines(game, {"stop unstarted 0", "big state -100", "done 2 [alive]", "start while done 2",
+                           "stop while done 2", "finished 0 []"});
     // Started twice: the header completed the first time is sent unchanged.
     ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(server.Requests()[0], "GET /life HTTP/1.1\nA: 1\nB: 2\nHost: 127.0.0.1\nConnection: close\n\n");
