@@ -64,9 +64,9 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     ASSERT_GE(got.size(), 15u);
     // The name tree's order depends on its shape: compare those lines as a set.
     // Start-up made the cursor's player (unnamed, type 2), then loaded the
-    // cursor's picture (an Image, type 6) and autoexec.qz (a Script, type 8).
+    // cursor's picture (an Image, type 6) and autoexec.qz (a Script, type 10).
     std::sort(got.begin() + 10, got.begin() + 15);
-    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 6), NameLine(2, "autoexec.qz", 8),
+    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 6), NameLine(2, "autoexec.qz", 10),
                                        NameLine(3, "thing"), NameLine(4, "holder"),
                                        NameLine(5, "inner")};
     std::sort(byName.begin(), byName.end());
@@ -89,7 +89,7 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "Resources by ID:",
              "    0 0xADDR (null) (Type:2)",
              "    1 0xADDR default_cursor.pcx (Type:6)",
-             "    2 0xADDR autoexec.qz (Type:8)",
+             "    2 0xADDR autoexec.qz (Type:10)",
              "    3 0xADDR thing (Type:0)",
              "    4 0xADDR holder (Type:0)",
              "    5 0xADDR inner (Type:0)",
@@ -103,9 +103,11 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "  ID    5 - GuiLayer             A--FIL-- derived from ID:3 (Gui)",
              "  ID    6 - Image                A-DFIL-- derived from ID:0 (Res)",
              "  ID    7 - ImageProxy           A-DFI--- derived from ID:6 (Image)",
-             "  ID    8 - Script               A--FI-RW derived from ID:0 (Res)",
-             "  ID    9 - Textfont             A---IL-- derived from ID:0 (Res)",
-             "  ID   10 - TextfontFamily       A---I--- derived from ID:0 (Res)",
+             "  ID    8 - Request              A--FI--- derived from ID:0 (Res)",
+             "  ID    9 - RequestHTTP          A--FI--- derived from ID:8 (Request)",
+             "  ID   10 - Script               A--FI-RW derived from ID:0 (Res)",
+             "  ID   11 - Textfont             A---IL-- derived from ID:0 (Res)",
+             "  ID   12 - TextfontFamily       A---I--- derived from ID:0 (Res)",
              "",
              "Saving 'holder' as 'saved.p'",
              "Can't locate resource: nosuch",
