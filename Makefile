@@ -5,7 +5,7 @@
 DEBS := cmake ninja-build g++ pkg-config libsdl2-dev zlib1g-dev libminizip-dev \
         libjpeg62-turbo-dev libpng-dev libcairo2-dev libcups2-dev fonts-liberation \
         libgtest-dev libgmock-dev poppler-utils python3
-BENCH_DEBS := libbenchmark-dev liblua5.4-dev
+BENCH_DEBS := libbenchmark-dev liblua5.4-dev libcurl4-openssl-dev
 
 BUILD_TEST := build/test
 BUILD_RUN := build/run

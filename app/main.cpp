@@ -36,6 +36,7 @@
 #include "gfx/particles.h"
 #include "gfx/textfont.h"
 #include "gfx/video.h"
+#include "net/request.h"
 #include "platform/console_plat.h"
 #include "platform/headless.h"
 #include "platform/input_replay.h"
@@ -156,6 +157,8 @@ static void MainRegisterBuiltins()
     ImageProxyType();
     LineTypeID();
     ParticleSystemTypeID();
+    RequestType();
+    RequestHTTPType();
     ResPropRegisterConstants();
     ScriptType();
     SoundTypeID();

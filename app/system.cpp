@@ -31,6 +31,8 @@
 #include "world/actor.h"
 #include "world/quadtree.h"
 #include "input/input.h"
+#include "net/request.h"
+#include "net/sock.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "gfx/video.h"
@@ -134,7 +136,7 @@ static void SystemInitModules()
     CommandInit();
     QuadTreeInit();
     ActorListsInit();
-    // Sockets start here.
+    SockInit();
 }
 
 static void SystemInitAutoexecCfg()
@@ -413,8 +415,10 @@ void SystemAnimate()
 {
     sys.sysFrames++;
     PrintAnimate();   // finished print jobs are removed
-    // Sockets and requests advance here; then GUI event 22 (animate) goes to
-    // each top-level GUI resource in list order.
+    SockAnimateAll();
+    RequestAnimateAll();
+    // Then GUI event 22 (animate) goes to each top-level GUI resource in list
+    // order.
     GuiAnimateAll();
 }
 
@@ -462,7 +466,7 @@ void SystemUnInit()
     CodeUnInit();   // the interpreter, with the compiler
     ConsoleUnInit();
     PrintUnInit();
-    // Sockets shut down here.
+    SockUnInit();
     ActorListsUnInit();
     QuadTreeUnInit();
     CommandUnInit();

@@ -27,6 +27,7 @@
 #include "script/lib_gui.h"
 #include "script/lib_list.h"
 #include "script/lib_world.h"
+#include "script/lib_request.h"
 #include "script/lib_res.h"
 #include "script/lib_str.h"
 #include "script/lib_time.h"
@@ -197,9 +198,9 @@ const FunctionDef FunctionRegistry[] = {
     {"AudioGroupEnd", FnAudioGroupEnd, N, 0, {}, {}},
     {"AudioSetVolume", FnAudioSetVolume, N, 0, {I}, {"Volume_UINT16"}},
     {"FileExist", FnFileExist, I, 0, {S}, {"fileName"}},
-    {"RequestStart", FnNotAvailable, N, 0, {R}, {"requestResID"}},
-    {"RequestStop", FnNotAvailable, N, 0, {R}, {"requestResID"}},
-    {"RequestFinish", FnNotAvailable, N, 0, {R}, {"requestResID"}},
+    {"RequestStart", FnRequestStart, N, 0, {R}, {"requestResID"}},
+    {"RequestStop", FnRequestStop, N, 0, {R}, {"requestResID"}},
+    {"RequestFinish", FnRequestFinish, N, 0, {R}, {"requestResID"}},
     {"ActorRemoveFromTileMap", FnActorRemoveFromTileMap, N, 0, {R, R}, {"actorID", "tileMapID"}},
     {"ActorAddToTileMap", FnActorAddToTileMap, N, 0, {R, R}, {"actorID", "tileMapID"}},
     {"ActorSetMXMY", FnActorSetMXMY, N, 0, {R, I, I}, {"actorID", "milliX", "milliY"}},

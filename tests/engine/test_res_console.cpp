@@ -67,6 +67,9 @@ TEST(ResConsole, LoadShowListChangeAndSave)
     // cursor's picture (an Image, type 7) and autoexec.qz (a Script, type 11).
     std::sort(got.begin() + 10, got.begin() + 15);
     std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 7), NameLine(2, "autoexec.qz", 11),
+    // cursor's picture (an Image, type 6) and autoexec.qz (a Script, type 10).
+    std::sort(got.begin() + 10, got.begin() + 15);
+    std::vector<std::string> byName = {NameLine(1, "default_cursor.pcx", 6), NameLine(2, "autoexec.qz", 10),
                                        NameLine(3, "thing"), NameLine(4, "holder"),
                                        NameLine(5, "inner")};
     std::sort(byName.begin(), byName.end());
@@ -90,6 +93,8 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "    0 0xADDR (null) (Type:2)",
              "    1 0xADDR default_cursor.pcx (Type:7)",
              "    2 0xADDR autoexec.qz (Type:11)",
+             "    1 0xADDR default_cursor.pcx (Type:6)",
+             "    2 0xADDR autoexec.qz (Type:10)",
              "    3 0xADDR thing (Type:0)",
              "    4 0xADDR holder (Type:0)",
              "    5 0xADDR inner (Type:0)",
@@ -124,6 +129,13 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "  ID   26 - GuiScrollBar         A--FIL-- derived from ID:4 (GuiAnimation)",
              "  ID   27 - GuiListbox           A--FIL-- derived from ID:4 (GuiAnimation)",
              "  ID   28 - GuiDirListbox        A--FIL-- derived from ID:27 (GuiListbox)",
+             "  ID    6 - Image                A-DFIL-- derived from ID:0 (Res)",
+             "  ID    7 - ImageProxy           A-DFI--- derived from ID:6 (Image)",
+             "  ID    8 - Request              A--FI--- derived from ID:0 (Res)",
+             "  ID    9 - RequestHTTP          A--FI--- derived from ID:8 (Request)",
+             "  ID   10 - Script               A--FI-RW derived from ID:0 (Res)",
+             "  ID   11 - Textfont             A---IL-- derived from ID:0 (Res)",
+             "  ID   12 - TextfontFamily       A---I--- derived from ID:0 (Res)",
              "",
              "Saving 'holder' as 'saved.p'",
              "Can't locate resource: nosuch",
