@@ -129,6 +129,22 @@ TEST(Demo, TheLevelPlaysWithTheBoundKeys)
     EXPECT_EQ(game.Read("error.log"), "");
     PngPicture picture = PngRead(shot);
     EXPECT_TRUE(Inked(picture, 40, 8, 120, 20));   // "Bumps: n"
+    EXPECT_GE(FindLine(log, "bt!: Demo: burst at "), 0);
+
+    // A few steps after the bump its burst of yellow sparks flies over the player.
+    game.Write("../input.txt", "2 press SPACE\n6 press RIGHTARROW\n");
+    run = game.Run({"--headless", "--frames", "92", "--input", game.Path("../input.txt"), "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int at = FindLine(game.Lines("boot.log"), "bt!: Demo: burst at ");
+    ASSERT_GE(at, 0);
+    int bx = 0, by = 0;
+    ASSERT_EQ(sscanf(game.Lines("boot.log")[at].c_str(), "bt!: Demo: burst at %d %d", &bx, &by), 2);
+    picture = PngRead(shot);
+    int sparks = 0;
+    for (int y = by - 60; y < by + 20; y++)
+        for (int x = bx - 40; x < bx + 50; x++)
+            sparks += x >= 0 && y >= 0 && x < picture.width && y < picture.height && picture.At(x, y) == 0xFFFF00u;
+    EXPECT_GT(sparks, 4);
 }
 
 // The options screen, reached from the title's options button: the hard

@@ -1,5 +1,5 @@
 // The demo level's screen: the map view, which follows the player and draws
-// the bump counter over the map.
+// the bump counter over the map, and the burst of sparks a bump makes.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -10,8 +10,26 @@
       Height = 480;
       TileMapID = "world/level.tm";
       ScriptID = "world/view.qz";
+    },
+    // The burst of a bump: world/player.qz moves the emitter onto the player
+    // and opens it in its @COLLISION; the view closes it again.
+    GuiParticleSystem("burst") {
+      X = 0;
+      Y = 0;
+      Width = 640;
+      Height = 480;
+      ParticleSystemID = ParticleSystem("demo_burst") {
+        EmitterType = PLANE;
+        EmitterWidth = 8;
+        EmitterHeight = 8;
+        BirthRate = 0;
+        VelMXVariation = 3000;
+        VelMY = -1500;
+        VelMYVariation = 2500;
+        Life = 10;
+        LifeVariation = 4;
+        AnimationID = Line("demo_burst_spark") { X2 = 1; Y2 = 1; Color = 16776960; };
+      };
     }
-    // The particle burst of a bump joins here, as a GuiParticleSystem("burst")
-    // child that world/player.qz starts in its @COLLISION.
   };
 }
