@@ -1,5 +1,5 @@
-// The demo's sounds: a click on the START button is heard, and a replayed
-// run captures the same bytes every time.
+// The demo's sounds: a click on the START button is heard, a bump in the level
+// thumps, and a replayed run captures the same bytes every time.
 #include <gtest/gtest.h>
 
 #include "tests/engine/engine_run.h"
@@ -23,4 +23,20 @@ TEST(DemoSound, StartClicksAndTheCaptureRepeatsExactly)
         EXPECT_EQ(capture.find(click), capture.rfind(click));   // once
     }
     EXPECT_EQ(captures[0], captures[1]);
+}
+
+// In the level a bump thumps: the collision sound is in the capture, whole.
+TEST(DemoSound, ABumpInTheLevelThumps)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt", "2 press SPACE\n6 press RIGHTARROW\n");
+    EngineRun run = game.Run({"--headless", "--frames", "110", "--input", game.Path("../input.txt"),
+                              "--audio-out", game.Path("../out.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(game.Read("error.log"), "");
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: player bumped into blob1"), 0);
+    std::string thump = game.Read("sound/collision.wav").substr(44);
+    ASSERT_GT(thump.size(), 3000u);
+    EXPECT_NE(game.Read("../out.wav").find(thump), std::string::npos);
 }
