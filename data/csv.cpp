@@ -100,7 +100,7 @@ int CSVTypeID()
 
 CSV *CSVOf(Res *r)
 {
-    return r && csvTypeID >= 0 && ResTypeIsA(r->rTypeID, csvTypeID) ? (CSV *)r : nullptr;
+    return (CSV *)ResOfType(r, csvTypeID);
 }
 
 // ---- reading ----

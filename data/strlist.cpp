@@ -159,7 +159,7 @@ int StrListTypeID()
 
 StrList *StrListOf(Res *r)
 {
-    return r && strListTypeID >= 0 && ResTypeIsA(r->rTypeID, strListTypeID) ? (StrList *)r : nullptr;
+    return (StrList *)ResOfType(r, strListTypeID);
 }
 
 // ---- the kind of list ----

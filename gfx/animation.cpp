@@ -116,15 +116,12 @@ int AnimationPlayerTypeID()
 // The Animation with that identifier, or null (none, or another type).
 static Animation *AnimationByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && animationTypeID >= 0 && ResTypeIsA(r->rTypeID, animationTypeID) ? (Animation *)r : nullptr;
+    return (Animation *)ResOfType(ResByID(id), animationTypeID);
 }
 
 AnimationPlayer *AnimationPlayerByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && animationPlayerTypeID >= 0 && ResTypeIsA(r->rTypeID, animationPlayerTypeID) ? (AnimationPlayer *)r
-                                                                                             : nullptr;
+    return (AnimationPlayer *)ResOfType(ResByID(id), animationPlayerTypeID);
 }
 
 // ---- animations ----

@@ -116,9 +116,7 @@ int ParticleSystemTypeID()
 
 ParticleSystem *ParticleSystemByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && particleSystemTypeID >= 0 && ResTypeIsA(r->rTypeID, particleSystemTypeID) ? (ParticleSystem *)r
-                                                                                          : nullptr;
+    return (ParticleSystem *)ResOfType(ResByID(id), particleSystemTypeID);
 }
 
 Res *ParticleSystemAllocProc(const char *name, ResID id, int flags)

@@ -62,8 +62,7 @@ int TextfontType()
 
 Textfont *TextfontByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && ResTypeIsA(r->rTypeID, TextfontType()) ? (Textfont *)r : nullptr;
+    return (Textfont *)ResOfType(ResByID(id), TextfontType());
 }
 
 int TextfontFamilyType()
@@ -120,8 +119,7 @@ void TextfontLoadedProc(Res *r, int flags)
 // The glyph picture of a font, or null.
 static Image *TextfontPicture(const Textfont *font)
 {
-    Res *r = ResByID(font->ImageID);
-    return r && ResTypeIsA(r->rTypeID, ImageType()) ? (Image *)r : nullptr;
+    return (Image *)ResOfType(ResByID(font->ImageID), ImageType());
 }
 
 // A pixel in the form the markers are compared in: the palette colour of a

@@ -159,8 +159,7 @@ int GuiTypeID()
 
 Gui *GuiByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && guiTypeID >= 0 && ResTypeIsA(r->rTypeID, guiTypeID) ? (Gui *)r : nullptr;
+    return (Gui *)ResOfType(ResByID(id), guiTypeID);
 }
 
 int GuiSend(Gui *node, int code, intptr_t arg)

@@ -151,9 +151,7 @@ GuiButtonGroup *GuiButtonGroupOf(Gui *node)
 
 static GuiButtonStyle *GuiButtonStyleByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && guiButtonStyleTypeID >= 0 && ResTypeIsA(r->rTypeID, guiButtonStyleTypeID) ? (GuiButtonStyle *)r
-                                                                                           : nullptr;
+    return (GuiButtonStyle *)ResOfType(ResByID(id), guiButtonStyleTypeID);
 }
 
 // ---- pictures and state ----

@@ -255,13 +255,12 @@ int GuiDirListboxTypeID()
 
 GuiListbox *GuiListboxOf(Res *r)
 {
-    return r && guiListboxTypeID >= 0 && ResTypeIsA(r->rTypeID, guiListboxTypeID) ? (GuiListbox *)r : nullptr;
+    return (GuiListbox *)ResOfType(r, guiListboxTypeID);
 }
 
 GuiDirListbox *GuiDirListboxOf(Res *r)
 {
-    return r && guiDirListboxTypeID >= 0 && ResTypeIsA(r->rTypeID, guiDirListboxTypeID) ? (GuiDirListbox *)r
-                                                                                         : nullptr;
+    return (GuiDirListbox *)ResOfType(r, guiDirListboxTypeID);
 }
 
 StrList *GuiListboxStrList(GuiListbox *lb)

@@ -115,8 +115,7 @@ int GuiScrollBarTypeID()
 
 GuiScrollBar *GuiScrollBarOf(Res *r)
 {
-    return r && guiScrollBarTypeID >= 0 && ResTypeIsA(r->rTypeID, guiScrollBarTypeID) ? (GuiScrollBar *)r
-                                                                                         : nullptr;
+    return (GuiScrollBar *)ResOfType(r, guiScrollBarTypeID);
 }
 
 // ---- geometry ----

@@ -114,12 +114,12 @@ static int RequestBaseProc(Request *rq, int op, intptr_t arg)
 
 Request *RequestOf(Res *r)
 {
-    return r && requestTypeID >= 0 && ResTypeIsA(r->rTypeID, requestTypeID) ? (Request *)r : nullptr;
+    return (Request *)ResOfType(r, requestTypeID);
 }
 
 static RequestHTTP *RequestHTTPOf(Res *r)
 {
-    return r && requestHTTPTypeID >= 0 && ResTypeIsA(r->rTypeID, requestHTTPTypeID) ? (RequestHTTP *)r : nullptr;
+    return (RequestHTTP *)ResOfType(r, requestHTTPTypeID);
 }
 
 void RequestControl(Res *r, int op)

@@ -248,6 +248,11 @@ int ResTypeByFileName(const char *fileName)
     return ResTypeByExt(copy);
 }
 
+Res *ResOfType(Res *r, int type)
+{
+    return r && type >= 0 && ResTypeIsA(r->rTypeID, type) ? r : nullptr;
+}
+
 int ResTypeIsA(int type, int base)
 {
     int count = ResTypeCount();

@@ -82,6 +82,9 @@ Res *ResTypeAllocByExt(const char *name, ResID id, int *outType, int flags);
 int ResTypeFindByName(const char *name);
 int ResTypeByFileName(const char *fileName);
 int ResTypeIsA(int type, int base);
+// The resource when it is of that type or derived from it, else null (also
+// for a null resource or a type not yet registered, -1).
+Res *ResOfType(Res *r, int type);
 ResType *ResTypeGet(int type);
 int ResTypeCount();
 int ResTypeExtCount();

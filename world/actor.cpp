@@ -147,8 +147,7 @@ int ActorType()
 
 Actor *ActorByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && actorTypeID >= 0 && ResTypeIsA(r->rTypeID, actorTypeID) ? (Actor *)r : nullptr;
+    return (Actor *)ResOfType(ResByID(id), actorTypeID);
 }
 
 static ResID ActorID(const Actor *actor)

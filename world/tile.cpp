@@ -197,14 +197,12 @@ int TileSetType()
 
 Tile *TileByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && tileTypeID >= 0 && ResTypeIsA(r->rTypeID, tileTypeID) ? (Tile *)r : nullptr;
+    return (Tile *)ResOfType(ResByID(id), tileTypeID);
 }
 
 TileSet *TileSetByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && tileSetTypeID >= 0 && ResTypeIsA(r->rTypeID, tileSetTypeID) ? (TileSet *)r : nullptr;
+    return (TileSet *)ResOfType(ResByID(id), tileSetTypeID);
 }
 
 void TileInitProc(Res *r, int flags)
@@ -237,8 +235,7 @@ ResID TileSetTileAt(TileSet *set, int i)
 
 static Image *TileImageByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && ResTypeIsA(r->rTypeID, ImageType()) ? (Image *)r : nullptr;
+    return (Image *)ResOfType(ResByID(id), ImageType());
 }
 
 // A name in quotes for a tile without a set; for a tile of a set the cell

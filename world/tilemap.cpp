@@ -114,8 +114,7 @@ int TileMapType()
 
 TileMap *TileMapByID(ResID id)
 {
-    Res *r = ResByID(id);
-    return r && tileMapTypeID >= 0 && ResTypeIsA(r->rTypeID, tileMapTypeID) ? (TileMap *)r : nullptr;
+    return (TileMap *)ResOfType(ResByID(id), tileMapTypeID);
 }
 
 static int TileMapIntGet(Res *r, const char *name, void *out, int arg)
