@@ -2,7 +2,8 @@
 // replayed keys and clicks: Control+E and ESCAPE, picking the nodes under a
 // click in turn, the property list built beside the game screen, moving the
 // selection with the arrows while the lock is on, and the game's widgets
-// getting no click while the editor holds the screen.
+// getting no click while the editor holds the screen; then the demo's
+// editor on its title and options screens.
 //
 // The fixture's screen has a button at (5, 100), 60 x 30, with a text field
 // at (5, 5) inside it, 40 x 20: the point (12, 110) lies on the layer, the
@@ -117,7 +118,7 @@ std::vector<std::string> LinesWith(const EngineGame &game, const char *file, con
 
 EngineRun RunEditor(EngineGame &game, const std::string &input, int frames)
 {
-    game.Write("autoexec.cfg", "set systemVideoClear 1\nlog debug on\n");
+    game.Write("autoexec.cfg", "set systemVideoClear 1\nlog debug on\nlog warning on\n");
     game.Write("../input.txt", input);
     return game.Run({"--headless", "--console", "--frames", std::to_string(frames), "--input",
                      game.Path("../input.txt")});
@@ -303,6 +304,73 @@ TEST(Editor, ArrowsMoveTheSelectionWhileLocked)
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_EQ(dumps[0].Value("X"), "8");
     EXPECT_EQ(dumps[0].Value("Y"), "150");
+}
+
+// The game releases the editor while it shows a list: the list was made in
+// the editor's pool, which the release of the game's pool cannot release, so
+// the pool stays with it and the list's records stay whole (listed after).
+// The game has its clicks back.
+TEST(Editor, ReleasedWhileShowingAList)
+{
+    EngineGame game("editor");
+    EngineRun run = RunEditor(game,
+                              "1 move 60 110\n"
+                              "2 down LEFTCONTROL\n"
+                              "3 press E\n"
+                              "5 up LEFTCONTROL\n"
+                              "6 press MOUSE1\n"
+                              "8 press MOUSE1\n"
+                              "10 command resparseevent screen.gl @release\n"
+                              "11 command reslist\n"
+                              "12 press MOUSE1\n",
+                              16);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("warning.log"), "wrn: GuiEditorFreeProc: the editor's pool keeps its"), 0);
+    std::vector<std::string> out = SplitLines(run.out);
+    EXPECT_GE(FindLine(out, "editor.gel/property_label00000"), 0);
+    EXPECT_EQ(FindLine(out, "editor.gel/selected_display_name"), -1);
+    EXPECT_EQ(LinesWith(game, "boot.log", "ok activate").size(), 1u);
+}
+
+// The demo's editor on its two screens: Control+E on the title screen, two
+// clicks on START pick the screen and the button (which does not start the
+// game), ESCAPE; then the options screen, opened by a click, and the same
+// there on the name field.
+TEST(Editor, DemoScreens)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt", "2 move 320 336\n"
+                               "3 down LEFTCONTROL\n"
+                               "4 press E\n"
+                               "6 up LEFTCONTROL\n"
+                               "8 press MOUSE1\n"
+                               "10 command stat editor.gel/selected_display_name\n"
+                               "11 press MOUSE1\n"
+                               "13 command stat editor.gel/selected_display_name\n"
+                               "14 press ESCAPE\n"
+                               "16 move 560 30\n"
+                               "18 press MOUSE1\n"
+                               "21 down LEFTCONTROL\n"
+                               "22 press E\n"
+                               "24 up LEFTCONTROL\n"
+                               "25 move 320 275\n"
+                               "27 press MOUSE1\n"
+                               "29 command stat editor.gel/selected_display_name\n"
+                               "30 press MOUSE1\n"
+                               "32 command stat editor.gel/selected_display_name\n");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "34", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> shown;
+    for (const std::string &text : StatValues(run.out, "editor.gel/selected_display_name", "STR", "InputText"))
+        shown.push_back(Shown(text));
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], "title.gl");
+    EXPECT_EQ(shown[1], "title.gl/start");
+    EXPECT_EQ(shown[2], "options.gl");
+    EXPECT_EQ(shown[3].rfind("options.gl/", 0), 0u) << shown[3];
+    EXPECT_EQ(FindLine(game.Lines("boot.log"), "Demo: start pressed"), -1);
+    EXPECT_EQ(game.Read("error.log"), "");
 }
 
 }  // namespace
