@@ -80,7 +80,9 @@ int GuiEditorLayerTypeID()
         ResTypeSetUnInitProc(gelTypeID, GuiEditorTypeUnInit);
         IndexInit(&gelDisplayIndex, GEL_INDEX_BYTES, "gelDisplayPropertyIndex", 0);
         DArrayInit(&gelDisplayArray, (int)sizeof(GuiEditorProperty), "gelDisplayPropertyDArray");
+        // Room for a list of the usual length from the start; no rows yet.
         DArrayGrow(&gelDisplayArray, GEL_ARRAY_BYTES / (int)sizeof(GuiEditorProperty));
+        DArrayShrink(&gelDisplayArray, 0);
     }
     return gelTypeID;
 }
@@ -195,14 +197,10 @@ static void GuiEditorCollect(Res *r)
     IndexSort(&gelDisplayIndex, GuiEditorCompareRows);
 }
 
-// A text input of the list, from its property file, placed and shown below
-// the editor layer.
+// A node of the list, from its property file, placed below the editor layer.
 static Res *GuiEditorCreate(int type, const char *name, const char *propFile, int x, int y)
 {
-    Res *r = ResCreateWithPropFileByTypeID(type, 0, name, propFile);
-    ResID id = r->rID;
-    ResPropSetInt(r, "Hidden", 0, 0);
-    Gui *node = GuiByID(id);
+    Gui *node = GuiByID(ResCreateWithPropFileByTypeID(type, 0, name, propFile)->rID);
     if (!node)
         return nullptr;
     node->gX = x;
@@ -261,8 +259,10 @@ static void GuiEditorRow(Res *selected, GuiEditorProperty *row, int pos, int x, 
     StrPrintf(label, sizeof(label), "editor.gel/property_label%05d", pos);
     StrPrintf(edit, sizeof(edit), "editor.gel/property_edit%05d", pos);
     Res *labelRes = GuiEditorCreate(GuiTextinputTypeID(), label, "editor/property_display_name.p", x, y);
-    GuiEditorSetText(labelRes, d->pdName);
     row->epLabelID = labelRes ? labelRes->rID : -1;
+    if (labelRes)
+        ResPropSetInt(labelRes, "Hidden", 0, 0);
+    GuiEditorSetText(ResByID(row->epLabelID), d->pdName);
     selected = ResByID(selected->rID);
     if (!selected)
         return;

@@ -107,14 +107,13 @@ std::string Shown(const std::string &statText)
                                                                      : statText.substr(quote + 1, paren - quote - 1);
 }
 
-std::vector<std::string> LinesWith(const EngineGame &game, const char *file, const std::string &text)
-{
-    std::vector<std::string> found;
-    for (const std::string &line : game.Lines(file))
-        if (line.find(text) != std::string::npos)
-            found.push_back(line);
-    return found;
-}
+// Control+E, then two clicks on the field: the button is selected.
+const char pickButton[] = "1 move 12 110\n"
+                          "2 down LEFTCONTROL\n"
+                          "3 press E\n"
+                          "5 up LEFTCONTROL\n"
+                          "6 press MOUSE1\n"
+                          "8 press MOUSE1\n";
 
 EngineRun RunEditor(EngineGame &game, const std::string &input, int frames)
 {
@@ -182,23 +181,18 @@ TEST(Editor, KeysPickingAndTheClaimOnTheScreen)
 // with the values 102 pixels further; numbers as numbers, references as
 // "name(id)", "(-1)" or "<RELEASED>(id)" for the font released at start-up.
 // A string shows its buffer's size, in a field as wide as the panel allows,
-// and never narrower than 100 pixels. The game's mark set before the editor
+// and never narrower than 100 pixels; one too long for the field is cut. The game's mark set before the editor
 // was loaded is still there.
 TEST(Editor, PropertyListOfTheSelection)
 {
     EngineGame game("editor");
-    EngineRun run = RunEditor(game,
-                              "1 move 12 110\n"
-                              "2 down LEFTCONTROL\n"
-                              "3 press E\n"
-                              "5 up LEFTCONTROL\n"
-                              "6 press MOUSE1\n"
-                              "8 press MOUSE1\n"
+    EngineRun run = RunEditor(game, std::string(pickButton) +
                               "10 command resparseevent screen.gl @dump\n"
                               "11 command respropset screen.gl/ok/text InputText hello\n"
                               "12 press MOUSE1\n"
                               "14 command resparseevent screen.gl @dump\n"
                               "15 command set EDITOR_MAX_X 1000\n"
+                              "15 command respropset screen.gl/ok/text InputText " + std::string(200, 'x') + "\n"
                               "16 press MOUSE1\n"
                               "18 press MOUSE1\n"
                               "20 press MOUSE1\n"
@@ -256,6 +250,8 @@ TEST(Editor, PropertyListOfTheSelection)
             EXPECT_EQ(value->width, dump == &dumps[1] ? 100 : 244);
         }
     }
+    // A text longer than the field's buffer (128 bytes) is cut to fit it.
+    EXPECT_EQ(dumps[2].Value("InputText"), std::string(127, 'x'));
     EXPECT_GE(FindLine(SplitLines(run.out), "<+---- MARK: game ----+>"), 0);
 }
 
@@ -266,13 +262,7 @@ TEST(Editor, PropertyListOfTheSelection)
 TEST(Editor, ArrowsMoveTheSelectionWhileLocked)
 {
     EngineGame game("editor");
-    EngineRun run = RunEditor(game,
-                              "1 move 12 110\n"
-                              "2 down LEFTCONTROL\n"
-                              "3 press E\n"
-                              "5 up LEFTCONTROL\n"
-                              "6 press MOUSE1\n"
-                              "8 press MOUSE1\n"
+    EngineRun run = RunEditor(game, std::string(pickButton) +
                               "10 press RIGHTARROW\n"
                               "12 press DOWNARROW\n"
                               "14 command stat screen.gl/ok\n"
@@ -313,15 +303,10 @@ TEST(Editor, ArrowsMoveTheSelectionWhileLocked)
 TEST(Editor, ReleasedWhileShowingAList)
 {
     EngineGame game("editor");
-    EngineRun run = RunEditor(game,
-                              "1 move 60 110\n"
-                              "2 down LEFTCONTROL\n"
-                              "3 press E\n"
-                              "5 up LEFTCONTROL\n"
-                              "6 press MOUSE1\n"
-                              "8 press MOUSE1\n"
+    EngineRun run = RunEditor(game, std::string(pickButton) +
                               "10 command resparseevent screen.gl @release\n"
                               "11 command reslist\n"
+                              "11 move 60 110\n"
                               "12 press MOUSE1\n",
                               16);
     ASSERT_EQ(run.status, 0) << run.err;
