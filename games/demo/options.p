@@ -1,7 +1,8 @@
 // The demo's options screen, hidden until the title's options button shows
 // it: the difficulty as a radio group of three, the player's name in a text
-// field, and a button back to the title. The settings live in the console
-// variables "difficulty" and "playerName" (autoexec.cfg keeps them).
+// field, the level in a list, and a button back to the title. The settings
+// live in the console variables "difficulty", "playerName" and "level"
+// (autoexec.cfg keeps them).
 {
   FontID = "font/default_aliased.tf";
   Hidden = 1;
@@ -37,8 +38,28 @@
       InputVerticalAlign = MIDDLE;
       InputHorizontalPadding = 8;
     },
-    // The list box of levels, GuiListbox("levels"), takes its place here,
-    // at X = 192, Y = 310, 256 x 80, once list boxes are built.
+    // The levels of world/levels.csv by title, with a scroll bar; the
+    // chosen one is kept in the console variable "level".
+    GuiAnimation("level_label") { X = 64; Y = 318; Width = 128; Height = 20; TextID = "Level"; },
+    GuiListbox("levels") {
+      X = 192; Y = 304; Width = 256; Height = 48;
+      AnimationID = "button/list.pcx";
+      ListFontID = "font/default_aliased.tf";
+      StrListID = StrList("level_titles") { Indexed = 1; };
+      ListHilightedColor = 24735;
+      ScriptID = "levels.qz";
+      ChildID = {
+        GuiScrollBar("bar") {
+          Width = 12;
+          ScrollRate = 4;
+          ChildID = {
+            GuiButton("thumb") { UpID = "button/thumb.pcx"; },
+            GuiButton("dec") { UpID = "button/scroll_up.pcx"; },
+            GuiButton("inc") { UpID = "button/scroll_down.pcx"; }
+          };
+        }
+      };
+    },
     GuiButton("back") {
       X = 272; Y = 400;
       UpID = "button/button1.pcx";

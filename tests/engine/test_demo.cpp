@@ -3,6 +3,8 @@
 // caption below and a start button that answer the pointer and the keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/engine/engine_run.h"
 #include "tests/gfx/png_read.h"
 
@@ -196,5 +198,80 @@ TEST(Demo, OptionsScreenKeepsTheDifficultyAndTheNameAcrossARestart)
         for (int x = 196; x < 444; x++)
             white = white || picture.At(x, y) == 0xFFFFFFu;
     EXPECT_TRUE(white);
-    EXPECT_FALSE(Inked(picture, 272, 320, 368, 352));  // the title's start button is gone
+    EXPECT_FALSE(Inked(picture, 528, 16, 624, 48));   // the title's options button is gone
+}
+
+// The list of levels on the options screen, read from world/levels.csv:
+// holding the scroll bar's lower button scrolls it (the thumb moves down),
+// the last entry, now in view, is chosen by a click and kept in the
+// console variable "level", and START opens that level.
+TEST(Demo, OptionsScreenScrollsTheLevelListAndStartsTheChosenLevel)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt",
+               "2 move 576 32\n"
+               "3 press MOUSE1\n"       // options
+               "5 command guidir options.gl/levels/bar\n"
+               "6 move 437 342\n"
+               "7 down MOUSE1\n"        // the bar's lower button, held
+               "12 up MOUSE1\n"
+               "13 command guidir options.gl/levels/bar\n"
+               "14 move 300 343\n"
+               "15 press MOUSE1\n"      // the last level, scrolled into view
+               "17 move 320 416\n"
+               "18 press MOUSE1\n"      // back
+               "20 press SPACE\n");     // start
+    std::string shot = game.Path("../shot.png");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "24", "--input", game.Path("../input.txt"),
+                              "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Gui_Dir: options.gl/levels/bar\n"
+                           "  64   (   0, 12) [  12x  12] options.gl/levels/bar/thumb\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Gui_Dir: options.gl/levels/bar\n"
+                           "  64   (   0, 17) [  12x  12] options.gl/levels/bar/thumb\n"),
+              std::string::npos)
+        << run.out;
+    std::vector<std::string> log = game.Lines("boot.log");
+    int chosen = FindLine(log, "bt!: Demo: level cave chosen");
+    int started = FindLine(log, "bt!: Demo: level The Cave, low roof");
+    EXPECT_GE(chosen, 0);
+    EXPECT_GT(started, chosen);
+    EXPECT_EQ(game.Read("error.log"), "");
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set level \"cave\""), 0);
+    // The cave's roof: a row of brick (207,48,0, as the screen shows it) across the
+    // screen at row 5 (y 160 to 191).
+    PngPicture picture = PngRead(shot);
+    int brick = 0;
+    for (int x = 40; x < 440; x++)
+        brick += picture.At(x, 170) == 0xCE2C00u;
+    EXPECT_GT(brick, 300);
+}
+
+// The level content ships in demo.pk3; the loose world/levels.csv and
+// world/cave.tm.p beside it add a level the archive does not have: with the
+// loose table the cave starts, without it the archive's own table, which
+// has no cave, leaves the first level.
+TEST(Demo, LevelContentComesFromTheArchiveWithLooseOverrides)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    EXPECT_FALSE(game.Exists("world/meadow.tm.p"));   // only in the archive
+    EXPECT_FALSE(game.Exists("world/tiles.pcx"));
+    game.Write("autoexec.cfg", "set systemVideoClear 1\nset level \"cave\"\n");
+    game.Write("../input.txt", "3 press SPACE\n");
+    EngineRun run = game.Run({"--headless", "--frames", "6", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> log = game.Lines("boot.log");
+    EXPECT_GE(FindLine(log, "bt!: XZipAddPath: Finished loading /demo.pk3 (14 files)"), 0);
+    EXPECT_GE(FindLine(log, "bt!: Demo: level The Cave, low roof"), 0);
+    EXPECT_GE(FindLine(log, "bt!: Demo: the level begins"), 0);
+
+    ASSERT_EQ(remove(game.Path("world/levels.csv").c_str()), 0);
+    run = game.Run({"--headless", "--frames", "6", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: level The Meadow"), 0);
+    EXPECT_EQ(game.Read("error.log"), "");
 }
