@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the pictures of the demo game and of the engine's test fixtures in
 the engine's own formats: the default palette and cursor, the demo's textfont
-sheet, its title picture and its button, its sounds, and the pictures of the GUI layer fixture. Every pixel is drawn here; run from the source
+sheet, its title picture and its button, its sounds, and the pictures of the GUI layer, buttons and editor fixtures. Every pixel is drawn here; run from the source
 tree's root (or give it as the first argument) to rewrite the files:
 
     python3 tools/make_assets.py
@@ -504,6 +504,11 @@ def assets(root):
     files[buttons + 'font/default_aliased.pcx'] = textfont_pcx()
     for path, data in button_fixture_pictures().items():
         files[buttons + path] = data
+    editor = 'tests/games/editor/'
+    files[editor + 'font/default_aliased.pcx'] = textfont_pcx()
+    files[editor + 'font/spare.pcx'] = textfont_pcx()
+    for path in ('insert_cursor.pcx', 'overwrite_cursor.pcx'):
+        files[editor + path] = button_fixture_pictures()[path]
     return files
 
 
