@@ -24,6 +24,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "gfx/textfont.h"
+#include "gfx/video.h"
 #include "gui/gui_button.h"
 #include "gui/gui_textinput.h"
 #include "input/input.h"
@@ -504,6 +505,13 @@ int GuiEditorEventProc(Gui *node, int code, intptr_t arg)
         if (hit->htX >= 0 && hit->htX < GuiEditorCVar("SCREEN_MAX_X") && hit->htY >= 0 &&
             hit->htY < GuiEditorCVar("SCREEN_MAX_Y"))
             hit->htResult = id;
+    } else if (code == GUI_EVENT_DRAW && guiEditor.gelActive && VideoHasPrimary()) {
+        // The panel lies beside the game screen, where the frame's clip does
+        // not reach: the editor, drawn last as the front layer, opens the clip
+        // to the whole surface for itself and its children. The next frame
+        // starts from the game screen's clip again.
+        VideoSurface *primary = VideoGetPrimary();
+        VideoSetClip(primary, 0, 0, primary->vsWidth - 1, primary->vsHeight - 1, nullptr);
     }
     return GuiLayerEventProc(node, code, arg);
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "tests/engine/engine_run.h"
+#include "tests/gfx/png_read.h"
 
 namespace {
 
@@ -318,9 +319,9 @@ TEST(Editor, ReleasedWhileShowingAList)
 }
 
 // The demo's editor on its two screens: Control+E on the title screen, two
-// clicks on START pick the screen and the button (which does not start the
-// game), ESCAPE; then the options screen, opened by a click, and the same
-// there on the name field.
+// clicks on START pick the screen and the button, SPACE works the lock
+// (neither starts the game), ESCAPE; then the options screen, opened by a
+// click, and the same there on the name field.
 TEST(Editor, DemoScreens)
 {
     EngineGame game("../../games/demo");
@@ -333,7 +334,8 @@ TEST(Editor, DemoScreens)
                                "10 command stat editor.gel/selected_display_name\n"
                                "11 press MOUSE1\n"
                                "13 command stat editor.gel/selected_display_name\n"
-                               "14 press ESCAPE\n"
+                               "14 press SPACE\n"      // the lock, not the start
+                               "16 press ESCAPE\n"
                                "16 move 560 30\n"
                                "18 press MOUSE1\n"
                                "21 down LEFTCONTROL\n"
@@ -355,6 +357,31 @@ TEST(Editor, DemoScreens)
     EXPECT_EQ(shown[2], "options.gl");
     EXPECT_EQ(shown[3].rfind("options.gl/", 0), 0u) << shown[3];
     EXPECT_EQ(FindLine(game.Lines("boot.log"), "Demo: start pressed"), -1);
+    EXPECT_EQ(game.Read("error.log"), "");
+}
+
+// A surface widened in autoexec.cfg keeps its size, so the property list of
+// the selection shows beside the 640 x 480 game screen.
+TEST(Editor, ThePanelShowsBesideAWiderSurface)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("autoexec.cfg", "set systemVideoClear 1\nset EDITOR_MAX_X 900\nset EDITOR_MAX_Y 520\n");
+    game.Write("../input.txt", "2 move 320 336\n3 down LEFTCONTROL\n4 press E\n6 up LEFTCONTROL\n"
+                               "8 press MOUSE1\n10 press MOUSE1\n");
+    std::string shot = game.Path("../shot.png");
+    EngineRun run = game.Run({"--headless", "--frames", "12", "--input", game.Path("../input.txt"), "--screenshot",
+                              shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    PngPicture picture = PngRead(shot);
+    ASSERT_EQ(picture.width, 900);
+    ASSERT_EQ(picture.height, 520);
+    int ink = 0;
+    for (int y = 0; y < 520; y++)
+        for (int x = 654; x < 900; x++)
+            ink += picture.At(x, y) != 0;
+    EXPECT_GT(ink, 100);
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set EDITOR_MAX_X 900"), 0);
     EXPECT_EQ(game.Read("error.log"), "");
 }
 
