@@ -275,3 +275,36 @@ TEST(Demo, LevelContentComesFromTheArchiveWithLooseOverrides)
     EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: level The Meadow"), 0);
     EXPECT_EQ(game.Read("error.log"), "");
 }
+
+// ESCAPE leaves a level: everything it loaded is released and the title
+// comes back; the next START loads the level chosen then, from scratch.
+TEST(Demo, EscapeLeavesTheLevelAndStartOpensTheChosenOneAgain)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt", "2 press SPACE\n"
+                               "4 down RIGHTARROW\n"
+                               "30 up RIGHTARROW\n"
+                               "32 press ESCAPE\n"
+                               "35 move 576 32\n"
+                               "36 press MOUSE1\n"      // options
+                               "40 move 300 325\n"
+                               "41 press MOUSE1\n"      // the towers
+                               "44 move 320 416\n"
+                               "45 press MOUSE1\n"      // back
+                               "48 press SPACE\n"
+                               "52 press UPARROW\n");
+    std::string shot = game.Path("../shot.png");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "60", "--input", game.Path("../input.txt"),
+                              "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> events;
+    for (const std::string &line : game.Lines("boot.log"))
+        if (line.rfind("bt!: Demo: level The", 0) == 0 || line == "bt!: Demo: back to the title")
+            events.push_back(line.substr(11));
+    EXPECT_EQ(events, (std::vector<std::string>{"level The Meadow", "back to the title", "level The Towers"}));
+    EXPECT_EQ(game.Read("error.log"), "");
+    // The towers' first column (cells 7, rows 11 and 12) is on the screen.
+    PngPicture picture = PngRead(shot);
+    EXPECT_EQ(picture.At(240, 380), 0xCE2C00u);
+}
