@@ -12,7 +12,7 @@
     GuiAnimation("help") {
       X = 4; Y = 444; Width = 632; Height = 16;
       HorizontalAlign = LEFT;
-      TextID = "EDITOR: click picks, SPACE locks, arrows move, ESCAPE leaves";
+      TextID = 65552; /* EDITOR: click picks, SPACE locks, arrows move, ESCAPE leaves */
     },
     GuiTextinput("selected_display_name") {
       X = 4; Y = 460; Width = 532; Height = 20;
@@ -24,8 +24,8 @@
     GuiButtonGroup("SelectionLock") {
       X = 540; Y = 460;
       ChildID = {
-        GuiButton("UnLocked") { Width = 96; Height = 16; TextID = "UNLOCKED"; },
-        GuiButton("Locked") { Width = 96; Height = 16; TextID = "LOCKED"; }
+        GuiButton("UnLocked") { Width = 96; Height = 16; TextID = 65553; /* UNLOCKED */ },
+        GuiButton("Locked") { Width = 96; Height = 16; TextID = 65554; /* LOCKED */ }
       };
     }
   };

@@ -9,7 +9,7 @@
       X = 160;
       Y = 120;
       AnimationID = "title.bmp";
-      TextID = "Vorlo";
+      TextID = 65536; /* Vorlo */
       VerticalAlign = ABOVE;
       VerticalPadding = 12;
     },
@@ -18,7 +18,7 @@
       Y = 260;
       Width = 640;
       Height = 40;
-      TextID = "A demo game, booted by autoexec.qz";
+      TextID = 65537; /* A demo game, booted by autoexec.qz */
       ScriptID = "caption.qz";
     },
     GuiAnimation("start") {
@@ -26,7 +26,7 @@
       Y = 320;
       AnimationID = "button/button.anm";
       State = STOPPED;
-      TextID = "START";
+      TextID = 65538; /* START */
       ScriptID = "start.qz";
     },
     GuiAnimation("banner") {
@@ -35,14 +35,14 @@
       Width = 640;
       Height = 40;
       Hidden = 1;
-      TextID = "Let the games begin";
+      TextID = 65540; /* Let the games begin */
     },
     GuiButton("options") {
       X = 528;
       Y = 16;
       UpID = "button/button1.pcx";
       HilightedID = "button/button2.pcx";
-      TextID = "OPTIONS";
+      TextID = 65541; /* OPTIONS */
       ScriptID = "options_open.qz";
     },
     GuiParticleSystem("sparks") {

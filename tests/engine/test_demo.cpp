@@ -3,6 +3,7 @@
 // caption below and a start button that answer the pointer and the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/engine/engine_run.h"
@@ -226,14 +227,16 @@ TEST(Demo, OptionsScreenScrollsTheLevelListAndStartsTheChosenLevel)
     EngineRun run = game.Run({"--headless", "--console", "--frames", "24", "--input", game.Path("../input.txt"),
                               "--screenshot", shot});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Gui_Dir: options.gl/levels/bar\n"
-                           "  64   (   0, 12) [  12x  12] options.gl/levels/bar/thumb\n"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("Gui_Dir: options.gl/levels/bar\n"
-                           "  64   (   0, 17) [  12x  12] options.gl/levels/bar/thumb\n"),
-              std::string::npos)
-        << run.out;
+    // The thumb's line (without its resource number) in the two listings.
+    std::vector<std::string> thumbs;
+    const std::string header = "Gui_Dir: options.gl/levels/bar\n";
+    for (size_t at = run.out.find(header); at != std::string::npos; at = run.out.find(header, at + 1)) {
+        size_t from = at + header.size(), end = run.out.find('\n', from);
+        std::string line = run.out.substr(from, end - from);
+        thumbs.push_back(line.substr(line.find('(')));
+    }
+    EXPECT_EQ(thumbs, (std::vector<std::string>{"(   0, 12) [  12x  12] options.gl/levels/bar/thumb",
+                                                "(   0, 17) [  12x  12] options.gl/levels/bar/thumb"}));
     std::vector<std::string> log = game.Lines("boot.log");
     int chosen = FindLine(log, "bt!: Demo: level cave chosen");
     int started = FindLine(log, "bt!: Demo: level The Cave, low roof");
@@ -307,4 +310,53 @@ TEST(Demo, EscapeLeavesTheLevelAndStartOpensTheChosenOneAgain)
     // The towers' first column (cells 7, rows 11 and 12) is on the screen.
     PngPicture picture = PngRead(shot);
     EXPECT_EQ(picture.At(240, 380), 0xCE2C00u);
+}
+
+// The width of the white ink (text) in a rectangle, 0 when there is none.
+static int InkWidth(const PngPicture &picture, int x0, int y0, int x1, int y1)
+{
+    int left = x1, right = x0 - 1;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            if (picture.At(x, y) == 0xFFFFFFu) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
+// The language buttons of the options screen read the other string table:
+// every text changes at once (BACK becomes RETOUR, wider inside the button's
+// frame), and the choice is kept for the next run.
+TEST(Demo, LanguageButtonsSwitchEveryTextAndTheChoiceIsKept)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    std::string shot = game.Path("../shot.png");
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 0 479\n");
+    EngineRun run = game.Run({"--headless", "--frames", "8", "--input", game.Path("../input.txt"), "--screenshot",
+                              shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int english = InkWidth(PngRead(shot), 276, 404, 364, 428);
+
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 168 32\n7 press MOUSE1\n"
+                               "9 command guidir options.gl/levels\n10 move 0 479\n");
+    run = game.Run({"--headless", "--console", "--frames", "12", "--input", game.Path("../input.txt"),
+                    "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: language francais"), 0);
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set LANGUAGE \"francais\""), 0);
+    int french = InkWidth(PngRead(shot), 276, 404, 364, 428);
+    EXPECT_GT(english, 20);
+    EXPECT_GT(french, english + 10);   // RETOUR against BACK
+
+    // The next run starts in French.
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 0 479\n");
+    run = game.Run({"--headless", "--frames", "8", "--input", game.Path("../input.txt"), "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: StrTableRead[language_table] lang/francais.txt Page:1 @ offset 65536"
+                                               " - [65536..131071]"),
+              0);
+    EXPECT_EQ(InkWidth(PngRead(shot), 276, 404, 364, 428), french);
+    EXPECT_EQ(game.Read("error.log"), "");
 }
