@@ -339,10 +339,8 @@ TEST(Demo, LanguageButtonsSwitchEveryTextAndTheChoiceIsKept)
     ASSERT_EQ(run.status, 0) << run.err;
     int english = InkWidth(PngRead(shot), 276, 404, 364, 428);
 
-    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 168 32\n7 press MOUSE1\n"
-                               "9 command guidir options.gl/levels\n10 move 0 479\n");
-    run = game.Run({"--headless", "--console", "--frames", "12", "--input", game.Path("../input.txt"),
-                    "--screenshot", shot});
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 168 32\n7 press MOUSE1\n10 move 0 479\n");
+    run = game.Run({"--headless", "--frames", "12", "--input", game.Path("../input.txt"), "--screenshot", shot});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: language francais"), 0);
     EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set LANGUAGE \"francais\""), 0);
