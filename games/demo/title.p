@@ -1,7 +1,7 @@
 // The demo's title screen: the title picture with a caption under it that
 // answers the pointer, a start button, a banner and a spray of sparks above
-// the button that the button shows, and the button that opens the options
-// screen.
+// the button that the button shows, the high scores, and the button that
+// opens the options screen.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -36,6 +36,13 @@
       Height = 40;
       Hidden = 1;
       TextID = 65540; /* Let the games begin */
+    },
+    // The high scores (scores.qz fills it from highscores.csv).
+    GuiListbox("scores") {
+      X = 176; Y = 424; Width = 288; Height = 52;
+      ListFontID = "font/default_aliased.tf";
+      StrListID = StrList("score_lines") { Indexed = 1; };
+      ScriptID = "scores.qz";
     },
     GuiButton("options") {
       X = 528;

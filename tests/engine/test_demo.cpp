@@ -70,13 +70,14 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
     // Before the click the banner and the sparks are hidden; after it the
     // listing of the layer's children shows them without the mark.
     EXPECT_NE(run.out.find("Gui_Dir: .\n"
-                           "   3   (   0,  0) [ 640x 420] title.gl\n"
+                           "   3   (   0,  0) [ 640x 476] title.gl\n"
                            "   6   ( 160,120) [ 320x  96]  +-title.gl/picture\n"
                            "   9   (   0,260) [ 640x  40]  +-title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32]  +-title.gl/start\n"
                            "  18 H (   0,380) [ 640x  40]  +-title.gl/banner\n"
-                           "  20   ( 528, 16) [  96x  32]  +-title.gl/options\n"
-                           "  23 H ( 160,296) [ 320x  24]  +-title.gl/sparks\n"),
+                           "  20   ( 176,424) [ 288x  52]  +-title.gl/scores\n"
+                           "  24   ( 528, 16) [  96x  32]  +-title.gl/options\n"
+                           "  27 H ( 160,296) [ 320x  24]  +-title.gl/sparks\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Gui_Dir: title.gl\n"
@@ -84,8 +85,9 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
                            "   9   (   0,260) [ 640x  40] title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32] title.gl/start\n"
                            "  18   (   0,380) [ 640x  40] title.gl/banner\n"
-                           "  20   ( 528, 16) [  96x  32] title.gl/options\n"
-                           "  23   ( 160,296) [ 320x  24] title.gl/sparks\n"),
+                           "  20   ( 176,424) [ 288x  52] title.gl/scores\n"
+                           "  24   ( 528, 16) [  96x  32] title.gl/options\n"
+                           "  27   ( 160,296) [ 320x  24] title.gl/sparks\n"),
               std::string::npos)
         << run.out;
 
@@ -357,4 +359,32 @@ TEST(Demo, LanguageButtonsSwitchEveryTextAndTheChoiceIsKept)
               0);
     EXPECT_EQ(InkWidth(PngRead(shot), 276, 404, 364, 428), french);
     EXPECT_EQ(game.Read("error.log"), "");
+}
+
+// Leaving a level records the run in highscores.csv: the five best, most
+// bumps first, names and titles quoted as CSV fields (a comma and a double
+// quote come back unharmed), and the table under the start button lists them.
+TEST(Demo, LeavingALevelRecordsTheHighScores)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("highscores.csv", "Name,Level,Bumps\n"
+                                 "\"Ann \"\"the\"\" Great, Jr\",The Hills,9\n"
+                                 "Bob,The Steps,7\nCyd,The Meadow,5\nDee,The Towers,3\nEve,The Ledges,0\n");
+    game.Write("../input.txt", "2 command stat title.gl/scores\n3 press SPACE\n4 down RIGHTARROW\n"
+                               "90 up RIGHTARROW\n92 press ESCAPE\n94 command stat title.gl/scores\n");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "96", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: scored 1"), 0);
+    EXPECT_EQ(game.Read("highscores.csv"), "Name,Level,Bumps\r\n"
+                                           "\"Ann \"\"the\"\" Great, Jr\",\"The Hills\",9\r\n"
+                                           "\"Bob\",\"The Steps\",7\r\n"
+                                           "\"Cyd\",\"The Meadow\",5\r\n"
+                                           "\"Dee\",\"The Towers\",3\r\n"
+                                           "\"Player\",\"The Meadow\",1\r\n");
+    EXPECT_EQ(game.Read("error.log"), "");
+    // The table under the start button: five rows before and after.
+    size_t first = run.out.find("INT       Count                = 5\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("INT       Count                = 5\n", first + 1), std::string::npos);
 }
