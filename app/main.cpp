@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.h"
 #include "app/system.h"
 #include "audio/sound.h"
 #include "core/endian.h"
@@ -47,6 +48,7 @@
 #include "script/sysvar.h"
 #include "script/lib_time.h"
 
+#ifndef VORLO_FUZZ
 static const char mainUsage[] =
     "Usage: vorlo [OPTIONS] [GAMEDIR]\n"
     "\n"
@@ -134,10 +136,12 @@ static void MainParseOptions(int argc, char **argv)
     }
 }
 
+#endif
+
 // Everything that registers itself before start-up, in a fixed order: the
 // log's constants and the byte-order check come first; the built-in resource
 // types and the constants of the other modules join this list as they arrive.
-static void MainRegisterBuiltins()
+void MainRegisterBuiltins()
 {
     LogPreInit();
     CodeSysVarAddStatic("LOG_BOOT", CODE_SYSVAR_INT, LOG_BOOT);
@@ -181,6 +185,7 @@ static void MainRegisterBuiltins()
     GuiDirListboxTypeID();
 }
 
+#ifndef VORLO_FUZZ
 // The main loop: dispatch waiting events, otherwise run a pass.
 static void MainLoop()
 {
@@ -246,3 +251,4 @@ int main(int argc, char **argv)
     SystemUnInit();
     return 0;
 }
+#endif
