@@ -1,6 +1,7 @@
 # Vorlo: `make run` shows the demo game, `make test` runs the whole test suite
-# under the sanitizers, `make bench` runs the benchmarks. Each target installs
-# the Debian packages it needs first.
+# under the sanitizers, `make bench` runs the benchmarks, `make fuzz` runs every
+# fuzz target of fuzz/ for FUZZ_SECONDS each (built with clang in build/fuzz).
+# Each target installs the Debian packages it needs first.
 
 DEBS := cmake ninja-build g++ pkg-config libsdl2-dev zlib1g-dev libminizip-dev \
         libjpeg62-turbo-dev libpng-dev libcairo2-dev libcups2-dev fonts-liberation \

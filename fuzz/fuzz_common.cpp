@@ -23,9 +23,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main.h"
 #include "app/system.h"
+#include "console/cvar.h"
 #include "core/log.h"
 #include "core/system.h"
 #include "fs/xfile.h"
@@ -42,6 +45,7 @@ static int fuzzArmed;
 static int fuzzStarted;
 static std::string fuzzDir;
 static std::set<std::string> fuzzKeep;   // the files start-up found or made
+static std::vector<std::pair<std::string, std::string>> fuzzCVars;   // start-up's values
 
 // ---- no network ----
 
@@ -157,13 +161,14 @@ static void FuzzExitTrap(int level)
 
 // ---- start-up ----
 
+// Every channel off; with FUZZ_LOG set (to look at one input) every channel
+// on, each with its copy on standard error.
 static void FuzzQuiet()
 {
-    if (getenv("FUZZ_LOG"))
-        return;
+    int on = getenv("FUZZ_LOG") != nullptr;
     for (int i = 0; i < LOG_CHANNEL_TABLE_SIZE; i++)
         if (LogChannelName(i)[0])
-            LogChannelSwitch(LogChannelName(i), 0);
+            LogChannelSwitch(LogChannelName(i), on);
 }
 
 void FuzzStart()
@@ -211,6 +216,8 @@ void FuzzStart()
     __sanitizer_install_malloc_and_free_hooks(FuzzMallocHook, FuzzFreeHook);
 
     ResMark("fuzz");
+    for (int i = 0; i < CVarCount(); i++)
+        fuzzCVars.emplace_back(CVarGet(i)->name, CVarGetText(CVarGet(i)));
     for (const auto &entry : fs::directory_iterator(fuzzDir))
         fuzzKeep.insert(entry.path().filename().string());
     // The temporary directory goes with the process, and the mounted
@@ -248,6 +255,12 @@ static void FuzzReset()
     ResRelease("fuzz");
     ResMark("fuzz");
     ImageCacheUnInit();
+    // Variables the input made go (the table has a fixed size); the others
+    // get their start-up values back.
+    CVarTruncate((int)fuzzCVars.size());
+    for (const auto &[name, text] : fuzzCVars)
+        if (strcmp(CVarGetText(CVarFind(name.c_str())), text.c_str()) != 0)
+            CVarSet(name.c_str(), text.c_str());
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(fuzzDir, ec))
         if (!fuzzKeep.count(entry.path().filename().string()))

@@ -45,6 +45,15 @@ def bmp24_file(rows):
     return b'BM' + struct.pack('<IHHI', 54 + len(data), 0, 0, 54) + info + bytes(data)
 
 
+def im1_plain(width, height):
+    """An unpacked cache file for a 16-bit screen: the header (version 6,
+    kind 1, size, data bytes, chroma key, run length 7, screen bytes 2), the
+    pixels, the separator and an empty palette."""
+    pixels = b''.join(struct.pack('<H', (x * 2047 + y * 31) & 0xFFFF) for y in range(height) for x in range(width))
+    head = struct.pack('<HHHHHHBBB', 6, 1, width, height, len(pixels) & 0xFFFF, len(pixels) >> 16, 1, 7, 2)
+    return head + pixels + b'\x0c' + b'\0' * 768
+
+
 def jpeg_files(width, height):
     """Baseline and progressive JPEGs, colour and grey, made by cjpeg."""
     out = {}
@@ -123,9 +132,7 @@ def seeds(source, assets):
     s['ini'] = files([demo + '/*.ini', tests + '/games/*/*.ini'])
     s['ini']['small.ini'] = b'[section]\ncodeMaxInstr = 100\na=1\n; comment\nkey = -5\n'
     s['textfont'] = {'font.pcx': assets.textfont_pcx(), 'font_small.pcx': assets.textfont_pcx('ab', 2)}
-    # A cache file of the harness's source picture comes from the picture
-    # reader itself; these are the header's shapes.
-    s['im1'] = {'header.im1': struct.pack('<BHHHIIB', 6, 2, 1, 0, 0, 0, 2) + b'\0' * 16}
+    s['im1'] = {'plain.im1': im1_plain(4, 3), 'wide.im1': im1_plain(17, 1)}
     s['strtable'] = {'table.txt': b'first text\nsecond\\ntext\n\nlast\n',
                      'page.txt': b'##CODEPAGE:3\nthree\n'}
     s['cmd'] = files([demo + '/*.cfg', tests + '/games/*/*.cfg'])

@@ -26,7 +26,7 @@ if [ -z "$targets" ]; then
 fi
 
 mkdir -p "$build/logs"
-table="$build/logs/summary.txt"
+table="$build/logs/summary-$$.txt"
 printf '%-10s %12s %8s %9s\n' target executions seconds findings > "$table"
 status=0
 for t in $targets; do
