@@ -30,6 +30,7 @@
 #include "app/system.h"
 #include "console/cvar.h"
 #include "core/log.h"
+#include "core/scratch.h"
 #include "core/system.h"
 #include "fs/xfile.h"
 #include "fs/xzip.h"
@@ -37,6 +38,7 @@
 #include "platform/sys_plat.h"
 #include "res/res.h"
 #include "script/interp.h"
+#include "script/interp_run.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,7 @@ static int fuzzArmed;
 static int fuzzStarted;
 static std::string fuzzDir;
 static std::set<std::string> fuzzKeep;   // the files start-up found or made
+static int fuzzStackTop, fuzzVarsUsed;   // the interpreter's stack and slots after start-up
 static std::vector<std::pair<std::string, std::string>> fuzzCVars;   // start-up's values
 
 // ---- no network ----
@@ -216,6 +219,8 @@ void FuzzStart()
     __sanitizer_install_malloc_and_free_hooks(FuzzMallocHook, FuzzFreeHook);
 
     ResMark("fuzz");
+    fuzzStackTop = iSP;
+    fuzzVarsUsed = iVarsUsed;
     for (int i = 0; i < CVarCount(); i++)
         fuzzCVars.emplace_back(CVarGet(i)->name, CVarGetText(CVarGet(i)));
     for (const auto &entry : fs::directory_iterator(fuzzDir))
@@ -247,11 +252,19 @@ void FuzzWriteFile(const char *name, const uint8_t *data, size_t size)
     fclose(f);
 }
 
-static void FuzzReset()
+static void FuzzReset(int fatal)
 {
     XFileCloseAll();
-    while (InterpRunning())
-        InterpStatePop();
+    if (fatal) {
+        // A run cut short leaves its states, its values on the stack and its
+        // scratch buffers: the program would have ended there.
+        while (InterpRunning())
+            InterpStatePop();
+        iSP = fuzzStackTop;
+        iVarsUsed = fuzzVarsUsed;
+        ScratchUnInit();
+        ScratchInit();
+    }
     ResRelease("fuzz");
     ResMark("fuzz");
     ImageCacheUnInit();
@@ -281,7 +294,7 @@ int FuzzRun(void (*body)(void *arg), void *arg)
         fatal = 1;
     }
     FuzzTrackEnd(fatal);
-    FuzzReset();
+    FuzzReset(fatal);
     return fatal;
 }
 
