@@ -1,34 +1,42 @@
 # Vorlo: `make run` shows the demo game, `make test` runs the whole test suite
 # under the sanitizers, `make bench` runs the benchmarks, `make soak` drives
 # the demo through its screens for SOAK_FRAMES frames under the sanitizers and
-# watches its memory. Each target installs the Debian packages it needs first.
+# watches its memory, `make fuzz` runs every fuzz target of fuzz/ for
+# FUZZ_SECONDS each (built with clang in build/fuzz). Each target installs the
+# Debian packages it needs first.
 
 DEBS := cmake ninja-build g++ pkg-config libsdl2-dev zlib1g-dev libminizip-dev \
         libjpeg62-turbo-dev libpng-dev libcairo2-dev libcups2-dev fonts-liberation \
         libgtest-dev libgmock-dev poppler-utils python3
 BENCH_DEBS := libbenchmark-dev liblua5.4-dev libcurl4-openssl-dev
+# The fuzz targets: clang with its sanitizer and fuzzer runtimes; cjpeg makes
+# the JPEG seeds.
+FUZZ_DEBS := clang libclang-rt-14-dev libjpeg-turbo-progs
 
 BUILD_TEST := build/test
 BUILD_RUN := build/run
 BUILD_BENCH := build/bench
+BUILD_FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 SOAK_FRAMES ?= 10000
 
-.PHONY: all deps bench-deps build run test bench soak clean
+.PHONY: all deps install-debs bench-deps fuzz-deps build run test bench soak fuzz fuzz-build clean
 
 all: build
 
 # Installs only what is missing; needs root (or sudo) the first time.
 deps:
-	@missing=""; for p in $(DEBS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
-	fi
+	@$(MAKE) --no-print-directory install-debs PKGS="$(DEBS)"
 
 bench-deps: deps
-	@missing=""; for p in $(BENCH_DEBS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	@$(MAKE) --no-print-directory install-debs PKGS="$(BENCH_DEBS)"
+
+fuzz-deps: deps
+	@$(MAKE) --no-print-directory install-debs PKGS="$(FUZZ_DEBS)"
+
+install-debs:
+	@missing=""; for p in $(PKGS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
@@ -64,6 +72,18 @@ bench: bench-deps $(BUILD_BENCH)/build.ninja
 soak: deps $(BUILD_TEST)/build.ninja
 	cmake --build $(BUILD_TEST) -j $(JOBS) --target vorlo
 	python3 tools/soak.py --engine $(BUILD_TEST)/vorlo --frames $(SOAK_FRAMES)
+
+$(BUILD_FUZZ)/build.ninja: | fuzz-deps
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g" \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLO_TESTS=OFF -DVORLO_FUZZ=ON
+
+fuzz-build: fuzz-deps $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+# Runs every target for FUZZ_SECONDS (FUZZ_TARGETS to pick some), then prints
+# the executions and findings of each.
+fuzz: fuzz-build
+	@fuzz/run_fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.h"
 #include "app/system.h"
 #include "audio/sound.h"
 #include "core/endian.h"
@@ -48,6 +49,7 @@
 #include "script/sysvar.h"
 #include "script/lib_time.h"
 
+#ifndef VORLO_FUZZ
 static const char mainUsage[] =
     "Usage: vorlo [OPTIONS] [GAMEDIR]\n"
     "\n"
@@ -135,10 +137,12 @@ static void MainParseOptions(int argc, char **argv)
     }
 }
 
+#endif
+
 // Everything that registers itself before start-up, in a fixed order: the
 // log's constants and the byte-order check come first; the built-in resource
 // types and the constants of the other modules join this list as they arrive.
-static void MainRegisterBuiltins()
+void MainRegisterBuiltins()
 {
     LogPreInit();
     CodeSysVarAddStatic("LOG_BOOT", CODE_SYSVAR_INT, LOG_BOOT);
@@ -183,6 +187,7 @@ static void MainRegisterBuiltins()
     GuiEditorLayerTypeID();
 }
 
+#ifndef VORLO_FUZZ
 // The main loop: dispatch waiting events, otherwise run a pass.
 static void MainLoop()
 {
@@ -248,3 +253,4 @@ int main(int argc, char **argv)
     SystemUnInit();
     return 0;
 }
+#endif

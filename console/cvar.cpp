@@ -53,6 +53,15 @@ CVar *CVarAlloc(const char *name)
     return cv;
 }
 
+void CVarTruncate(int count)
+{
+    for (; cvarUsed > count && cvarUsed > 0; cvarUsed--) {
+        CVar *cv = &cvarTable[cvarUsed - 1];
+        IndexDelete(&cvarIndex, cv, CVarCompare);
+        Str256Free(cv->text);
+    }
+}
+
 CVar *CVarFind(const char *name)
 {
     if (!name)

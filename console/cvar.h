@@ -31,6 +31,9 @@ void CVarSetString(CVar *cv, const char *text);
 void CVarSetType(CVar *cv, int type);
 const char *CVarGetText(CVar *cv);
 int CVarGetIntValue(CVar *cv);
+// Forgets every variable but the first count created (the fuzz harness puts
+// the table back as start-up left it between two inputs).
+void CVarTruncate(int count);
 // Variables in name order (case-insensitive), for listings.
 int CVarCount();
 CVar *CVarGet(int i);

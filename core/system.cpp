@@ -20,6 +20,11 @@ void SystemSetHooks(const SystemHooks *hooks)
     systemHooks = *hooks;
 }
 
+void SystemGetHooks(SystemHooks *hooks)
+{
+    *hooks = systemHooks;
+}
+
 int SystemGetTime()
 {
     if (!systemHooks.timerElapsed)
@@ -45,6 +50,8 @@ static volatile sig_atomic_t sysExitLevel;
 
 void SystemExit(int level)
 {
+    if (systemHooks.exitTrap && !sysExitLevel)
+        systemHooks.exitTrap(level);
     if (sysExitLevel) {
         // A fatal exit is already under way: end at once with its level.
         _exit(sysExitLevel & 0xFF);

@@ -59,9 +59,14 @@ struct SystemHooks {
     void (*logCallStack)();                    // the script call stack, on a fatal exit
     void (*platformUnInit)();                  // the platform goes down before the message
     void (*fatalMessage)(const char *text);    // "Exiting with error level N"
+    // Optional: called first by a fatal exit with its level. A trap that does
+    // not return (the fuzz harness jumps back to its entry) ends the work in
+    // hand instead of the process; one that returns lets the exit go on.
+    void (*exitTrap)(int level);
 };
 
 void SystemSetHooks(const SystemHooks *hooks);
+void SystemGetHooks(SystemHooks *hooks);
 
 // Milliseconds since start-up.
 int SystemGetTime();

@@ -128,6 +128,9 @@ bool InputReplayLoad(const char *fileName)
         fprintf(stderr, "vorlo: cannot read the input file \"%s\": %s\n", fileName, strerror(errno));
         return false;
     }
+    // A file loaded again replaces what the last one held.
+    inputReplayEvents.clear();
+    inputReplayNext = 0;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -75,3 +75,21 @@ TEST_F(CVarTest, CreationKeepsAValueOfTheSameTypeOnly)
     EXPECT_EQ(CVarGetIntValue(speed), 4);
     EXPECT_EQ(CVarFind("SPEED"), speed);
 }
+
+TEST_F(CVarTest, TruncateForgetsTheLaterVariablesAndFreesTheirNames)
+{
+    CVarCreateInt("kept", 1, 0);
+    int count = CVarCount();
+    for (int i = 0; i < 3; i++)
+        CVarSet(("later" + std::to_string(i)).c_str(), "x");
+    CVarTruncate(count);
+    EXPECT_EQ(CVarCount(), count);
+    EXPECT_EQ(CVarFind("later0"), nullptr);
+    EXPECT_EQ(CVarGetIntValue(CVarFind("kept")), 1);
+    // The freed slots serve again, past the table's size many times over.
+    for (int round = 0; round < 2 * CVAR_TABLE_SIZE; round++) {
+        CVarSet("again", "2");
+        CVarTruncate(count);
+    }
+    EXPECT_EQ(CVarFind("again"), nullptr);
+}
