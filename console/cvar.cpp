@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "fs/safewrite.h"
 
 static CVar cvarTable[CVAR_TABLE_SIZE];
 static int cvarUsed;
@@ -273,7 +274,7 @@ static void CVarWriteAutoexec()
 {
     const char *fileName = "autoexec.cfg";
     std::vector<std::string> kept = CVarReadKeptLines(fileName);
-    FILE *f = fopen(fileName, "wb");
+    FILE *f = SafeWriteOpen(fileName, "wb");
     if (!f)
         return;
     for (const std::string &line : kept) {
@@ -299,7 +300,8 @@ static void CVarWriteAutoexec()
         }
         fprintf(f, "\"%s", "\r\n");
     }
-    fclose(f);
+    if (SafeWriteClose(f) != 0)
+        LogPrintf(LOG_ERROR, "CVarUnInit: %s - the write failed, the file keeps its old content\n", fileName);
 }
 
 void CVarUnInit()

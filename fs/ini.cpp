@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/scratch.h"
 #include "core/str.h"
+#include "fs/safewrite.h"
 #include "fs/xfile.h"
 
 // Copies n characters, cut to length - 1; false when cut.
@@ -138,7 +139,7 @@ void IniWriteString(const char *path, const char *key, const char *value)
         pos = next;
     }
 
-    FILE *out = fopen(real, "wb");
+    FILE *out = SafeWriteOpen(real, "wb");
     if (!out) {
         IniLogOpenFailure(path);
         ScratchFree(data, INI_MAX_FILE_SIZE);
@@ -150,7 +151,8 @@ void IniWriteString(const char *path, const char *key, const char *value)
         fputs(lineEnd, out);
     fprintf(out, "\t%s = %s%s", key, value, lineEnd);
     fwrite(data + tail, 1, size - tail, out);
-    fclose(out);
+    if (SafeWriteClose(out) != 0)
+        LogPrintf(LOG_ERROR, "IniWrite: %s - the write failed, the file keeps its old content\n", path);
     ScratchFree(data, INI_MAX_FILE_SIZE);
 }
 

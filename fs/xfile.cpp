@@ -28,6 +28,7 @@
 #include "core/scratch.h"
 #include "core/str.h"
 #include "core/system.h"
+#include "fs/safewrite.h"
 #include "fs/xzip.h"
 
 void *(*xFileResourceImageAlloc)(int size);
@@ -303,12 +304,13 @@ static FILE *XFileStreamOpen(const char *path, const char *mode, bool create, ch
     else if (!XFileResolveCaseIn(native, real, sizeof(real), false, dirMissing) &&
              (!create || !XFileCreatePath(native, real, sizeof(real))))
         return nullptr;
-    FILE *stream = fopen(real, mode);
+    // A file written from the start is saved whole (fs/safewrite).
+    FILE *stream = mode[0] == 'w' ? SafeWriteOpen(real, mode) : fopen(real, mode);
     if (!stream)
         return nullptr;
-    if (fstat(fileno(stream), st) != 0 || !S_ISREG(st->st_mode) || st->st_size > INT_MAX ||
+    if (fstat(SafeWriteFd(stream), st) != 0 || !S_ISREG(st->st_mode) || st->st_size > INT_MAX ||
         !XFileCopy(found, length, real)) {
-        fclose(stream);
+        SafeWriteAbandon(stream);
         return nullptr;
     }
     return stream;
@@ -402,8 +404,8 @@ static void XFileRecordFree(XFile *file)
 {
     if (file->xfImageSource == XFILE_IMAGE_SCRATCH)
         ScratchFree(file->xfImage, file->xfImageCapacity);
-    if (file->xfStream)
-        fclose(file->xfStream);
+    if (file->xfStream && SafeWriteClose(file->xfStream) != 0)
+        LogPrintf(LOG_ERROR, "XFileClose: %s - the write failed, the file keeps its old content\n", file->xfPath);
     BAllocDataFree(&xFileBAlloc, file, -1);
 }
 
