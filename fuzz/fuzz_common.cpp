@@ -7,11 +7,13 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
 #include <setjmp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -174,6 +176,71 @@ static void FuzzQuiet()
             LogChannelSwitch(LogChannelName(i), on);
 }
 
+// Fuzzed scripts and commands can save files anywhere they name (ressaveas,
+// ResSaveAsAbs, StrListToFile). From here on the process may only write
+// below /tmp (the game directory and the library's temporary files), below
+// the directory of the target's program (corpus, findings and logs live in
+// the build directory) and to /dev/null; reading stays free. Without the
+// kernel's Landlock the run goes on with a warning.
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)   // Landlock ABI 3, newer than these headers
+#endif
+
+struct FuzzWritable {
+    const char *path;
+    uint64_t access;
+};
+
+static void FuzzConfineWrites()
+{
+    int abi = (int)syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1) {
+        fprintf(stderr, "fuzz: WARNING: no Landlock in this kernel - fuzzed content can write anywhere\n");
+        return;
+    }
+    uint64_t writes = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                      LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR |
+                      LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                      LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    if (abi >= 2)
+        writes |= LANDLOCK_ACCESS_FS_REFER;
+    if (abi >= 3)
+        writes |= LANDLOCK_ACCESS_FS_TRUNCATE;
+    struct landlock_ruleset_attr attr = {};
+    attr.handled_access_fs = writes;
+    int ruleset = (int)syscall(SYS_landlock_create_ruleset, &attr, sizeof(attr), 0);
+    if (ruleset < 0) {
+        perror("fuzz: landlock_create_ruleset");
+        abort();
+    }
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string programDir = n > 0 ? fs::path(std::string(self, (size_t)n)).parent_path().string() : "/nonexistent";
+    FuzzWritable allowed[] = {
+        {"/tmp", writes},
+        {programDir.c_str(), writes},
+        {"/dev/null", LANDLOCK_ACCESS_FS_WRITE_FILE | (abi >= 3 ? LANDLOCK_ACCESS_FS_TRUNCATE : 0)},
+    };
+    for (const FuzzWritable &rule : allowed) {
+        int fd = open(rule.path, O_PATH | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct landlock_path_beneath_attr beneath = {};
+        beneath.allowed_access = rule.access;
+        beneath.parent_fd = fd;
+        if (syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) != 0) {
+            perror("fuzz: landlock_add_rule");
+            abort();
+        }
+        close(fd);
+    }
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) {
+        perror("fuzz: landlock_restrict_self");
+        abort();
+    }
+    close(ruleset);
+}
+
 void FuzzStart()
 {
     if (fuzzStarted)
@@ -217,6 +284,8 @@ void FuzzStart()
     hooks.exitTrap = FuzzExitTrap;
     SystemSetHooks(&hooks);
     __sanitizer_install_malloc_and_free_hooks(FuzzMallocHook, FuzzFreeHook);
+
+    FuzzConfineWrites();
 
     ResMark("fuzz");
     fuzzStackTop = iSP;
