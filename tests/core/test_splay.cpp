@@ -214,6 +214,91 @@ TEST_F(SplayTest, AgreesWithAModelUnderRandomWork)
     EXPECT_EQ(ErrorLog(), "");
 }
 
+// Keyed trees compare the unsigned keys kept in their nodes: the same results
+// and the same shapes (the iterator's order) as a tree comparing the items.
+struct KeyedItem {
+    uint32_t key;
+};
+
+int CompareKeyedItems(const void *a, const void *b)
+{
+    uint32_t x = ((const KeyedItem *)a)->key, y = ((const KeyedItem *)b)->key;
+    return x < y ? -1 : x > y;
+}
+
+int CompareKeyToKeyedItem(const void *key, const void *item)
+{
+    uint32_t x = *(const uint32_t *)key, y = ((const KeyedItem *)item)->key;
+    return x < y ? -1 : x > y;
+}
+
+uint32_t KeyOfKeyedItem(const void *item)
+{
+    return ((const KeyedItem *)item)->key;
+}
+
+std::vector<const void *> Items(SplayTree *tree)
+{
+    std::vector<const void *> items;
+    SplayTreeIterator it;
+    SplayTreeIteratorCreate(tree, &it);
+    while (const void *item = SplayTreeIteratorNext(&it))
+        items.push_back(item);
+    SplayTreeIteratorFree(&it);
+    return items;
+}
+
+TEST_F(SplayTest, KeyedTreeTakesTheShapesOfTheComparingTree)
+{
+    SplayTree keyed;
+    SplayTreeInitKeyed(&keyed, "Keyed", 0, KeyOfKeyedItem);
+    SplayTree compared;
+    SplayTreeInit(&compared, "Compared", 0, CompareKeyedItems, CompareKeyToKeyedItem);
+    // Keys on both sides of 2^31, a few of them equal.
+    const uint32_t keys[] = {0u, 1u, 7u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    std::vector<KeyedItem> store(2000);
+    std::vector<KeyedItem *> live;
+    std::mt19937 rng(99);
+    int made = 0;
+    for (int step = 0; step < 4000; step++) {
+        uint32_t key = keys[rng() % 8] + (uint32_t)(rng() % 3) * 0x01000000u;
+        switch (rng() % 3) {
+        case 0:
+            if (made < (int)store.size()) {
+                KeyedItem *item = &store[made++];
+                item->key = key;
+                SplayTreeInsert(&keyed, item);
+                SplayTreeInsert(&compared, item);
+                live.push_back(item);
+            }
+            break;
+        case 1:
+            if (!live.empty()) {
+                size_t pick = rng() % live.size();
+                SplayTreeDelete(&keyed, live[pick]);
+                SplayTreeDelete(&compared, live[pick]);
+                live.erase(live.begin() + (long)pick);
+            }
+            break;
+        default:
+        {
+            // A find by the plain key, then one through the key pointer: a
+            // second splay for an absent key may still move the tree.
+            const void *found = SplayTreeFindKey(&keyed, key);
+            ASSERT_EQ(found, SplayTreeFind(&compared, &key)) << "step " << step;
+            ASSERT_EQ(SplayTreeFind(&keyed, &key), SplayTreeFind(&compared, &key)) << "step " << step;
+        }
+        }
+        ASSERT_EQ(keyed.count, compared.count);
+        if (step % 100 == 0)
+            ASSERT_EQ(Items(&keyed), Items(&compared)) << "step " << step;
+    }
+    EXPECT_EQ(Items(&keyed), Items(&compared));
+    SplayTreeFreeAll(&keyed);
+    SplayTreeFreeAll(&compared);
+    EXPECT_EQ(ErrorLog(), "");
+}
+
 TEST_F(SplayTest, DegenerateTreesWalkWithoutRecursion)
 {
     // Ascending inserts leave a left spine as deep as the tree is large.
