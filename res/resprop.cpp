@@ -17,13 +17,49 @@ uint32_t ResPropHash(const char *name)
     return (uint32_t)adler32(adler32(0L, Z_NULL, 0), (const Bytef *)name, (uInt)strlen(name));
 }
 
+// Descriptors found before, by the address of the name and the type: names
+// are mostly constants (of the code or of scripts), the same text at the same
+// address call after call. An entry is trusted only while its descriptor
+// carries that very text and no type's table has changed since, so it gives
+// what the table gives, without the checksum and the table walk.
+struct ResPropFound {
+    const char *name;
+    int type;
+    ResPropDesc *desc;
+};
+
+enum { RESPROP_FOUND_SIZE = 512 };
+static ResPropFound resPropFound[RESPROP_FOUND_SIZE];
+
+void ResPropForgetFound()
+{
+    memset(resPropFound, 0, sizeof(resPropFound));
+}
+
+static bool ResPropSameName(const char *a, const char *b)
+{
+    for (; *a == *b; a++, b++)
+        if (!*a)
+            return true;
+    return false;
+}
+
 ResPropDesc *ResPropFindInType(int type, const char *name)
 {
+    if (!name)
+        return nullptr;
+    uintptr_t h = ((uintptr_t)name >> 2 ^ (uintptr_t)(unsigned)type * 2654435761u) % RESPROP_FOUND_SIZE;
+    ResPropFound &found = resPropFound[h];
+    if (found.name == name && found.type == type && ResPropSameName(found.desc->pdName, name))
+        return found.desc;
     ResType *t = ResTypeGet(type);
-    if (!t || !name)
+    if (!t)
         return nullptr;
     ResPropDesc *d = (ResPropDesc *)HashTableFind(&t->rtPropHash, ResPropHash(name));
-    return d && strcmp(d->pdName, name) == 0 ? d : nullptr;
+    if (!d || strcmp(d->pdName, name) != 0)
+        return nullptr;
+    found = {name, type, d};
+    return d;
 }
 
 ResPropDesc *ResPropFind(Res *r, const char *name)

@@ -67,6 +67,27 @@ TEST_F(ResTest, NamesMatchExactlyAndProceduresDecide)
     EXPECT_EQ(t->guarded, 5);
 }
 
+TEST_F(ResTest, OneNameBufferNamingPropertiesInTurn)
+{
+    // Descriptors found before are remembered by the address of the name:
+    // the text at that address decides all the same.
+    Thing *t = NewThing("t");
+    t->value = 1;
+    t->count = 2;
+    char name[16];
+    const struct {
+        const char *text;
+        int found, value;
+    } cases[] = {{"Value", 1, 1}, {"Count", 1, 2}, {"count", 0, 0}, {"Value", 1, 1}, {"Valu", 0, 0}, {"Count", 1, 2}};
+    for (const auto &c : cases) {
+        strcpy(name, c.text);
+        int v = 0;
+        EXPECT_EQ(ResPropGetInt(&t->hdr, name, &v, 0), c.found) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(ResPropFind(&t->hdr, name) != nullptr, c.found == 1) << c.text;
+    }
+}
+
 TEST_F(ResTest, CopyStrAttachesOnceAndNeverGrows)
 {
     Thing *a = NewThing();
