@@ -32,42 +32,58 @@ void SplayTreeNodePoolUnInit()
 // Splays the subtree t: the node whose key compares equal (compare(node)
 // is 0), or the last node met on the search path, becomes the root of the
 // subtree, which is returned. compare(node) is the key against the node's.
+// A child compared for the zig-zig test and then stepped to without a
+// rotation is not compared again.
 template <typename Compare>
 static SplayTreeNode *SplayTreeSplayBy(SplayTreeNode *t, Compare compare)
 {
     SplayTreeNode header;   // header.right heads L (smaller), header.left heads R (larger)
     header.left = header.right = nullptr;
     SplayTreeNode *l = &header, *r = &header;
+    int c = compare(t);
     for (;;) {
-        int c = compare(t);
         if (c < 0) {
             if (!t->left)
                 break;
-            if (compare(t->left) < 0) {
+            int next = compare(t->left);
+            if (next < 0) {
                 SplayTreeNode *y = t->left;   // rotate right
                 t->left = y->right;
                 y->right = t;
                 t = y;
                 if (!t->left)
                     break;
+                r->left = t;   // link t as the leftmost node of R
+                r = t;
+                t = t->left;
+                c = compare(t);
+            } else {
+                r->left = t;
+                r = t;
+                t = t->left;
+                c = next;
             }
-            r->left = t;   // link t as the leftmost node of R
-            r = t;
-            t = t->left;
         } else if (c > 0) {
             if (!t->right)
                 break;
-            if (compare(t->right) > 0) {
+            int next = compare(t->right);
+            if (next > 0) {
                 SplayTreeNode *y = t->right;   // rotate left
                 t->right = y->left;
                 y->left = t;
                 t = y;
                 if (!t->right)
                     break;
+                l->right = t;   // link t as the rightmost node of L
+                l = t;
+                t = t->right;
+                c = compare(t);
+            } else {
+                l->right = t;
+                l = t;
+                t = t->right;
+                c = next;
             }
-            l->right = t;   // link t as the rightmost node of L
-            l = t;
-            t = t->right;
         } else {
             break;
         }

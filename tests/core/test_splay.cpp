@@ -165,6 +165,43 @@ TEST_F(SplayTest, IteratorIsPreOrderWithChains)
     EXPECT_EQ(Snapshot(), "2 2b 1 3");
 }
 
+TEST_F(SplayTest, ShapeAfterAFixedRunOfWork)
+{
+    // The iterator's order is the tree's shape, which every insert, delete and
+    // find (found or not) sets: this run's shape, as splaying has always left it.
+    static Item store[400];
+    std::vector<Item *> live;
+    std::mt19937 rng(2024);
+    int made = 0;
+    for (int step = 0; step < 300; step++) {
+        int key = (int)(rng() % 90);
+        int op = (int)(rng() % 10);
+        if (op < 5) {
+            if (made < 400) {
+                Item *item = &store[made];
+                *item = Item{key, (char)('a' + made % 26)};
+                made++;
+                SplayTreeInsert(&tree, item);
+                live.push_back(item);
+            }
+        } else if (op < 7) {
+            if (!live.empty()) {
+                size_t pick = rng() % live.size();
+                SplayTreeDelete(&tree, live[pick]);
+                live.erase(live.begin() + (long)pick);
+            }
+        } else {
+            Find(key);
+        }
+    }
+    EXPECT_EQ(Snapshot(),
+              "9w 8w 8b 8y 7u 0a 0s 5a 3h 3z 1v 13u 85v 77y 19a 19g 19d 16t 16n 18k 17h 48k 38w 35t 33c 33x 26f "
+              "26k 24m 24t 25y 27i 27s 31g 31e 31r 28p 28h 30f 30r 30y 29c 29f 32v 32m 34c 37r 37s 42h 42h 42n "
+              "46t 46n 46i 46b 44z 43d 45c 60s 60e 58e 58q 58l 54b 54f 51k 51o 51o 49i 50y 56l 65d 65m 65d 62p "
+              "62j 64u 64s 64q 75h 75f 68x 73x 73i 71r 69u 78t 84n 84r 80p 79l 79g 79v 81c 83c 83g 86w 89l 87k "
+              "87b 87w");
+}
+
 TEST_F(SplayTest, AgreesWithAModelUnderRandomWork)
 {
     // model: per key, the items in the order find and delete see them (the
