@@ -44,14 +44,9 @@ static bool ResPropSameName(const char *a, const char *b)
     return false;
 }
 
-ResPropDesc *ResPropFindInType(int type, const char *name)
+// The descriptor from the type's table, remembered in found.
+[[gnu::noinline]] static ResPropDesc *ResPropFindInTable(int type, const char *name, ResPropFound &found)
 {
-    if (!name)
-        return nullptr;
-    uintptr_t h = ((uintptr_t)name >> 2 ^ (uintptr_t)(unsigned)type * 2654435761u) % RESPROP_FOUND_SIZE;
-    ResPropFound &found = resPropFound[h];
-    if (found.name == name && found.type == type && ResPropSameName(found.desc->pdName, name))
-        return found.desc;
     ResType *t = ResTypeGet(type);
     if (!t)
         return nullptr;
@@ -62,9 +57,25 @@ ResPropDesc *ResPropFindInType(int type, const char *name)
     return d;
 }
 
+static inline ResPropDesc *ResPropFindFast(int type, const char *name)
+{
+    if (!name)
+        return nullptr;
+    uintptr_t h = ((uintptr_t)name >> 2 ^ (uintptr_t)(unsigned)type * 2654435761u) % RESPROP_FOUND_SIZE;
+    ResPropFound &found = resPropFound[h];
+    if (found.name == name && found.type == type && ResPropSameName(found.desc->pdName, name))
+        return found.desc;
+    return ResPropFindInTable(type, name, found);
+}
+
+ResPropDesc *ResPropFindInType(int type, const char *name)
+{
+    return ResPropFindFast(type, name);
+}
+
 ResPropDesc *ResPropFind(Res *r, const char *name)
 {
-    return r ? ResPropFindInType(r->rTypeID, name) : nullptr;
+    return r ? ResPropFindFast(r->rTypeID, name) : nullptr;
 }
 
 static char *ResPropField(Res *r, const ResPropDesc *d)
