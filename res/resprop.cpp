@@ -3,8 +3,6 @@
 // as values, defaults at initialisation, and named constants.
 #include "res/resprop.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "core/log.h"
@@ -14,7 +12,20 @@
 
 uint32_t ResPropHash(const char *name)
 {
-    return (uint32_t)adler32(adler32(0L, Z_NULL, 0), (const Bytef *)name, (uInt)strlen(name));
+    // Adler-32 in place: names are short, and most of a library call would
+    // be its setting up. The sums are reduced before they could overflow.
+    const uint32_t base = 65521, block = 5552;
+    uint32_t a = 1, b = 0;
+    const unsigned char *p = (const unsigned char *)name;
+    while (*p) {
+        for (uint32_t n = 0; n < block && *p; n++, p++) {
+            a += *p;
+            b += a;
+        }
+        a %= base;
+        b %= base;
+    }
+    return b << 16 | a;
 }
 
 // Descriptors found before, by the address of the name and the type: names
@@ -61,7 +72,10 @@ static inline ResPropDesc *ResPropFindFast(int type, const char *name)
 {
     if (!name)
         return nullptr;
-    uintptr_t h = ((uintptr_t)name >> 2 ^ (uintptr_t)(unsigned)type * 2654435761u) % RESPROP_FOUND_SIZE;
+    // The first byte too: a reader's buffer names one property after another.
+    uintptr_t h = ((uintptr_t)name >> 2 ^ (uintptr_t)(unsigned)type * 2654435761u ^
+                   (uintptr_t)(unsigned char)name[0] * 97) %
+                  RESPROP_FOUND_SIZE;
     ResPropFound &found = resPropFound[h];
     if (found.name == name && found.type == type && ResPropSameName(found.desc->pdName, name))
         return found.desc;
