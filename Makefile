@@ -1,6 +1,7 @@
 # Vorlo: `make run` shows the demo game, `make test` runs the whole test suite
-# under the sanitizers, `make bench` runs the benchmarks. Each target installs
-# the Debian packages it needs first.
+# under the sanitizers, `make bench` runs the benchmarks, `make soak` drives
+# the demo through its screens for SOAK_FRAMES frames under the sanitizers and
+# watches its memory. Each target installs the Debian packages it needs first.
 
 DEBS := cmake ninja-build g++ pkg-config libsdl2-dev zlib1g-dev libminizip-dev \
         libjpeg62-turbo-dev libpng-dev libcairo2-dev libcups2-dev fonts-liberation \
@@ -11,8 +12,9 @@ BUILD_TEST := build/test
 BUILD_RUN := build/run
 BUILD_BENCH := build/bench
 JOBS ?= $(shell nproc)
+SOAK_FRAMES ?= 10000
 
-.PHONY: all deps bench-deps build run test bench clean
+.PHONY: all deps bench-deps build run test bench soak clean
 
 all: build
 
@@ -58,6 +60,10 @@ $(BUILD_BENCH)/build.ninja: | bench-deps
 bench: bench-deps $(BUILD_BENCH)/build.ninja
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	$(BUILD_BENCH)/vorlo_bench
+
+soak: deps $(BUILD_TEST)/build.ninja
+	cmake --build $(BUILD_TEST) -j $(JOBS) --target vorlo
+	python3 tools/soak.py --engine $(BUILD_TEST)/vorlo --frames $(SOAK_FRAMES)
 
 clean:
 	rm -rf build

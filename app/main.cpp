@@ -21,6 +21,7 @@
 #include "gui/gui.h"
 #include "gui/gui_animation.h"
 #include "gui/gui_button.h"
+#include "gui/gui_editor_layer.h"
 #include "gui/gui_layer.h"
 #include "gui/gui_textinput.h"
 #include "gui/gui_listbox.h"
@@ -179,6 +180,7 @@ static void MainRegisterBuiltins()
     GuiScrollBarTypeID();
     GuiListboxTypeID();
     GuiDirListboxTypeID();
+    GuiEditorLayerTypeID();
 }
 
 // The main loop: dispatch waiting events, otherwise run a pass.

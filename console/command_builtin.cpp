@@ -35,12 +35,6 @@
 #include "script/sstr.h"
 #include "script/sysvar.h"
 
-// A command whose module does not exist yet.
-static void CmdNotAvailable(Command *cmd, const char *args)
-{
-    LogPrintf(LOG_WARNING, "%s: not available yet\n", cmd->name);
-}
-
 // The output format and, channel by channel, every queued sound with its
 // position, taken under the mixer's lock.
 static void CmdAudioInfo(Command *cmd, const char *args)

@@ -207,8 +207,13 @@ static bool XFileMatchEntry(const char *cur, bool absolute, const char *name, bo
     return any;
 }
 
-bool XFileResolveCase(const char *path, char *out, int length, bool wantDir)
+// As XFileResolveCase; *dirMissing (when given) tells whether it failed
+// because a directory on the way does not exist in any letter case, so that
+// nothing else in that directory can exist either.
+static bool XFileResolveCaseIn(const char *path, char *out, int length, bool wantDir, bool *dirMissing)
 {
+    if (dirMissing)
+        *dirMissing = false;
     if (!path || !out || length <= 0)
         return false;
 
@@ -242,13 +247,21 @@ bool XFileResolveCase(const char *path, char *out, int length, bool wantDir)
         if (!XFileIsType(next, dir)) {
             char found[XFILE_COMPONENT_SIZE];
             if (!XFileMatchEntry(cur, absolute, component, dir, found, sizeof(found)) ||
-                !XFileComponentPath(next, sizeof(next), cur, absolute, found))
+                !XFileComponentPath(next, sizeof(next), cur, absolute, found)) {
+                if (dirMissing)
+                    *dirMissing = *after != 0;
                 return false;
+            }
         }
         memcpy(cur, next, sizeof(cur));
         rest = after;
     }
     return cur[0] && XFileCopy(out, length, cur);
+}
+
+bool XFileResolveCase(const char *path, char *out, int length, bool wantDir)
+{
+    return XFileResolveCaseIn(path, out, length, wantDir, nullptr);
 }
 
 // Where a file to be created goes: into its directory as found ignoring case.
@@ -273,18 +286,21 @@ static bool XFileCreatePath(const char *native, char *real, int length)
 // Opens a plain file as a stream. Only a regular file opens; a name not found
 // with its exact letter case is resolved ignoring case, and a file to be
 // created goes into the directory found that way. found receives the path
-// opened, st its status.
+// opened, st its status; *dirMissing (when given) whether the file's
+// directory does not exist.
 static FILE *XFileStreamOpen(const char *path, const char *mode, bool create, char *found, int length,
-                             struct stat *st)
+                             struct stat *st, bool *dirMissing = nullptr)
 {
     char native[XFILE_LONG_PATH];
     char real[XFILE_LONG_PATH];
+    if (dirMissing)
+        *dirMissing = false;
     if (!XFileCopy(native, sizeof(native), path))
         return nullptr;
     PathToNative(native);
     if (XFileIsType(native, false))
         memcpy(real, native, sizeof(real));
-    else if (!XFileResolveCase(native, real, sizeof(real), false) &&
+    else if (!XFileResolveCaseIn(native, real, sizeof(real), false, dirMissing) &&
              (!create || !XFileCreatePath(native, real, sizeof(real))))
         return nullptr;
     FILE *stream = fopen(real, mode);
@@ -428,10 +444,12 @@ static bool XFileCandidatePath(char *path, const char *entry, const char *name, 
 }
 
 // The plain file at path: a stream, or for a pure read its memory image.
-static int XFileTryPlain(XFile *file, const char *path, const char *mode, int flags)
+// *dirMissing tells whether the file's directory does not exist.
+static int XFileTryPlain(XFile *file, const char *path, const char *mode, int flags, bool *dirMissing)
 {
     struct stat st;
-    FILE *stream = XFileStreamOpen(path, mode, XFileIsWrite(flags), file->xfPath, sizeof(file->xfPath), &st);
+    FILE *stream =
+        XFileStreamOpen(path, mode, XFileIsWrite(flags), file->xfPath, sizeof(file->xfPath), &st, dirMissing);
     if (!stream)
         return XFILE_STATUS_FILENOTFOUND;
     file->xfSize = (int)st.st_size;
@@ -470,15 +488,16 @@ static int XFileTryArchive(XFile *file, const char *path, int flags)
 }
 
 // The alias text for path: the first line of the file path + ".a", or of the
-// archive member of that name. Empty when there is none.
-static void XFileReadAlias(const char *path, char *text)
+// archive member of that name. Empty when there is none. When the
+// directory of path is known not to exist, no plain alias file is looked for.
+static void XFileReadAlias(const char *path, char *text, bool dirMissing)
 {
     text[0] = 0;
     char aliasPath[XFILE_PATH_SIZE + 2];
     char found[XFILE_LONG_PATH];
     struct stat st;
     StrPrintf(aliasPath, sizeof(aliasPath), "%s.a", path);
-    FILE *stream = XFileStreamOpen(aliasPath, "rb", false, found, sizeof(found), &st);
+    FILE *stream = dirMissing ? nullptr : XFileStreamOpen(aliasPath, "rb", false, found, sizeof(found), &st);
     int n = XFileUnderStartDir(aliasPath);
     if (stream) {
         XFileCheckNameLength(aliasPath, XFILE_ALIAS_SIZE);
@@ -542,11 +561,12 @@ int XFileOpen(XFile **out, const char *name, int flags)
         char path[XFILE_PATH_SIZE];
         if (!XFileCandidatePath(path, noPath ? nullptr : XFilePathEntry(i), name, flags))
             continue;
-        status = XFileTryPlain(file, path, mode, flags);
+        bool dirMissing = false;
+        status = XFileTryPlain(file, path, mode, flags, &dirMissing);
         if (status != XFILE_STATUS_FILENOTFOUND)
             break;
         char alias[XFILE_ALIAS_SIZE + 1];
-        XFileReadAlias(path, alias);
+        XFileReadAlias(path, alias, dirMissing);
         if (alias[0]) {
             XFileRecordFree(file);
             return XFileOpenAlias(out, path, alias, name, flags);

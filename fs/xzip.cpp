@@ -12,10 +12,15 @@
 #include "fs/xzip.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -64,54 +69,144 @@ static bool xZipListingOpen;
 
 // ---- the engine's file callbacks for the archive library ----
 
+// An open archive file. Reads go through two cached blocks, so that the
+// library's jumps between a member's directory entry and its data do not
+// each cost a seek and a read of the file: walking the members in order
+// mostly reads from memory. The error flag is set by a failed read or write.
+enum { XZIP_BLOCK_SIZE = 16384, XZIP_BLOCKS = 2 };
+
+struct XZipBlock {
+    int64_t start = -1;   // file offset of data[0]; -1 when empty
+    int length = 0;
+    unsigned use = 0;     // last use, for replacing the older block
+    unsigned char data[XZIP_BLOCK_SIZE];
+};
+
+struct XZipStream {
+    int fd;
+    int64_t pos;
+    int error;
+    unsigned clock;
+    XZipBlock blocks[XZIP_BLOCKS];
+};
+
 static voidpf XZipFileOpen(voidpf opaque, const void *name, int mode)
 {
-    const char *how = "rb";
+    int how = O_RDONLY;
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ)
-        how = "rb";
+        how = O_RDONLY;
     else if (mode & ZLIB_FILEFUNC_MODE_EXISTING)
-        how = "r+b";
+        how = O_RDWR;
     else if (mode & ZLIB_FILEFUNC_MODE_CREATE)
-        how = "wb";
+        how = O_RDWR | O_CREAT | O_TRUNC;
     char native[XFILE_PATH_SIZE];
     if (StrPrintf(native, sizeof(native), "%s", (const char *)name) >= (int)sizeof(native))
         return nullptr;
     PathToNative(native);
-    return fopen(native, how);
+    int fd = open(native, how | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    XZipStream *stream = new XZipStream();
+    stream->fd = fd;
+    return stream;
+}
+
+// The block holding offset, read from the file when no cached one does;
+// null at the end of the file or on a read error.
+static XZipBlock *XZipBlockAt(XZipStream *stream, int64_t offset)
+{
+    XZipBlock *older = &stream->blocks[0];
+    for (XZipBlock &block : stream->blocks) {
+        if (block.start >= 0 && offset >= block.start && offset < block.start + block.length) {
+            block.use = ++stream->clock;
+            return &block;
+        }
+        if (block.use < older->use)
+            older = &block;
+    }
+    int64_t start = offset - offset % XZIP_BLOCK_SIZE;
+    ssize_t got;
+    do
+        got = pread(stream->fd, older->data, XZIP_BLOCK_SIZE, (off_t)start);
+    while (got < 0 && errno == EINTR);
+    older->start = -1;
+    if (got < 0)
+        stream->error = 1;
+    if (got <= 0 || offset >= start + got)
+        return nullptr;
+    older->start = start;
+    older->length = (int)got;
+    older->use = ++stream->clock;
+    return older;
 }
 
 static uLong XZipFileRead(voidpf opaque, voidpf stream, void *buffer, uLong size)
 {
-    return (uLong)fread(buffer, 1, size, (FILE *)stream);
+    XZipStream *s = (XZipStream *)stream;
+    uLong done = 0;
+    while (done < size) {
+        XZipBlock *block = XZipBlockAt(s, s->pos);
+        if (!block)
+            break;
+        int64_t from = s->pos - block->start;
+        uLong n = (uLong)std::min<int64_t>((int64_t)(size - done), block->length - from);
+        memcpy((char *)buffer + done, block->data + from, n);
+        done += n;
+        s->pos += (int64_t)n;
+    }
+    return done;
 }
 
 static uLong XZipFileWrite(voidpf opaque, voidpf stream, const void *buffer, uLong size)
 {
-    return (uLong)fwrite(buffer, 1, size, (FILE *)stream);
+    XZipStream *s = (XZipStream *)stream;
+    for (XZipBlock &block : s->blocks)
+        block.start = -1;
+    ssize_t put = pwrite(s->fd, buffer, size, (off_t)s->pos);
+    if (put < 0) {
+        s->error = 1;
+        return 0;
+    }
+    s->pos += put;
+    return (uLong)put;
 }
 
 static ZPOS64_T XZipFileTell(voidpf opaque, voidpf stream)
 {
-    long at = ftell((FILE *)stream);
-    return at < 0 ? (ZPOS64_T)-1 : (ZPOS64_T)at;
+    return (ZPOS64_T)((XZipStream *)stream)->pos;
 }
 
 static long XZipFileSeek(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin)
 {
-    int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    XZipStream *s = (XZipStream *)stream;
     if (offset > (ZPOS64_T)0x7FFFFFFFFFFFFFFFLL)
         return -1;
-    return fseeko((FILE *)stream, (off_t)offset, whence) == 0 ? 0 : -1;
+    int64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        base = s->pos;
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        struct stat st;
+        if (fstat(s->fd, &st) != 0)
+            return -1;
+        base = st.st_size;
+    }
+    if ((int64_t)offset > INT64_MAX - base)
+        return -1;
+    s->pos = base + (int64_t)offset;
+    return 0;
 }
 
 static int XZipFileClose(voidpf opaque, voidpf stream)
 {
-    return fclose((FILE *)stream);
+    XZipStream *s = (XZipStream *)stream;
+    int result = close(s->fd);
+    delete s;
+    return result;
 }
 
 static int XZipFileError(voidpf opaque, voidpf stream)
 {
-    return ferror((FILE *)stream);
+    return ((XZipStream *)stream)->error;
 }
 
 static zlib_filefunc64_def xZipFileFuncs = {XZipFileOpen,  XZipFileRead,  XZipFileWrite, XZipFileTell,

@@ -281,10 +281,15 @@ VideoSurface *VideoSetPrimary(int width, int height, int bytesPerPixel, int full
     videoCenterY = height / 2;
     CVarSetInt(CVarFind("SCREEN_MAX_X"), width);
     CVarSetInt(CVarFind("SCREEN_MAX_Y"), height);
+    // The surface may be wider and taller than the game screen, leaving room
+    // for the in-game editor's panel beside it: a developer sets the sizes
+    // before start-up (autoexec.cfg keeps them). Never smaller than the screen.
     videoEditorMaxX = CVarCreateInt("EDITOR_MAX_X", width, CVAR_FLAG_SAVE);
     videoEditorMaxY = CVarCreateInt("EDITOR_MAX_Y", height, CVAR_FLAG_SAVE);
-    CVarSetInt(videoEditorMaxX, width);
-    CVarSetInt(videoEditorMaxY, height);
+    if (CVarGetIntValue(videoEditorMaxX) < width)
+        CVarSetInt(videoEditorMaxX, width);
+    if (CVarGetIntValue(videoEditorMaxY) < height)
+        CVarSetInt(videoEditorMaxY, height);
 
     videoPrimary = VideoPlatSetPrimary(CVarGetIntValue(videoEditorMaxX),
                                        CVarGetIntValue(videoEditorMaxY), bytesPerPixel, fullscreen);

@@ -24,7 +24,7 @@ static ResPropDesc guiLayerProps[] = {
     {},
 };
 
-static Res *GuiLayerAlloc(const char *name, ResID id, int flags)
+Res *GuiLayerAlloc(const char *name, ResID id, int flags)
 {
     return ResRecordAlloc((int)sizeof(GuiLayer));
 }

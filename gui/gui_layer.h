@@ -16,6 +16,8 @@ struct GuiLayer {
 
 // The type index, created on first use with the extension "gl".
 int GuiLayerTypeID();
+// A cleared layer record: the allocation of GuiLayer and of types sharing its record.
+Res *GuiLayerAlloc(const char *name, ResID id, int flags);
 void GuiLayerInitProc(Res *r, int flags);
 void GuiLayerLoadedProc(Res *r, int flags);
 int GuiLayerEventProc(Gui *node, int code, intptr_t arg);

@@ -1,8 +1,8 @@
 // The script function registry and the bookkeeping of runs. The table below
 // is the whole list of script functions in registry order; each entry's
 // position is what compiled code calls it by, so entries are only ever
-// appended. Functions whose subsystem has not arrived yet share the handler
-// FnNotAvailable.
+// appended. An entry may point at the placeholder FnNotAvailable until its
+// handler is written; the table as shipped has none.
 #include "script/registry.h"
 
 #include <strings.h>

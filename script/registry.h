@@ -39,7 +39,7 @@ typedef void (*FunctionHandler)(InterpStackEntry *result, CodeValue *args);
 
 struct FunctionDef {
     const char *fdName;                                 // matched ignoring case
-    FunctionHandler fdHandler;                          // FnNotAvailable until its subsystem arrives
+    FunctionHandler fdHandler;                          // what a call runs
     uint8_t fdReturnType;
     uint8_t fdReserved;
     uint8_t fdParamTypes[FUNCTION_PARAM_MAX];

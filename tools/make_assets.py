@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
 """Makes the pictures of the demo game and of the engine's test fixtures in
 the engine's own formats: the default palette and cursor, the demo's textfont
-sheet, its title picture and its button, its sounds, and the pictures of the GUI layer fixture. Every pixel is drawn here; run from the source
+sheet, its title picture and its button, its sounds, and the pictures of the GUI layer, buttons and editor fixtures. Every pixel is drawn here; run from the source
 tree's root (or give it as the first argument) to rewrite the files:
 
     python3 tools/make_assets.py
+
+The demo's level content is packed into games/demo/demo.pk3 from the level
+pictures drawn here and the files under tools/demo_pk3. With --check the
+script only compares (archives by their members) and exits 1 when a file in
+the tree is out of date; the test suite runs it so.
 """
+import io
 import math
 import os
 import struct
 import sys
+import zipfile
 
 # ---- colours ----
 
@@ -343,11 +350,38 @@ def button_fixture_pictures():
     }
 
 
+def frame_pcx(width, height):
+    """A one-pixel white frame around the key colour, which lets what lies
+    under the picture show through."""
+    rows = [[1 if min(x, y, width - 1 - x, height - 1 - y) < 1 else 0 for x in range(width)]
+            for y in range(height)]
+    return pcx_file(rows, [MAGENTA, WHITE])
+
+
+def arrow_pcx(size, down, colour):
+    """A square button with a white frame and a white triangle pointing up
+    or down."""
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            tip = size - 1 - y if down else y
+            inside = 3 <= tip < size - 3 and abs(2 * x - (size - 1)) <= 2 * (tip - 3)
+            row.append(1 if min(x, y, size - 1 - x, size - 1 - y) < 1 or inside else 2)
+        rows.append(row)
+    return pcx_file(rows, [MAGENTA, WHITE, colour])
+
+
 def demo_option_pictures():
-    """The demo's options screen: the frame of the name field and the text
-    cursors of both modes (a thin bar for insert, a block for overwrite)."""
+    """The demo's options screen: the frame of the name field and of the list
+    of levels, the parts of the list's scroll bar, and the text cursors of
+    both modes (a thin bar for insert, a block for overwrite)."""
     return {
         'button/field.pcx': panel_pcx(256, 32, (24, 24, 48)),
+        'button/list.pcx': frame_pcx(256, 48),
+        'button/thumb.pcx': panel_pcx(12, 12, (0, 96, 159)),
+        'button/scroll_up.pcx': arrow_pcx(12, False, (0, 48, 96)),
+        'button/scroll_down.pcx': arrow_pcx(12, True, (0, 48, 96)),
         'overwrite_cursor.pcx': pcx_file([[1, 1]] * 10, [MAGENTA, WHITE]),
         'insert_cursor.pcx': pcx_file([[1] * 6] * 10, [MAGENTA, (207, 159, 0)]),
     }
@@ -408,6 +442,97 @@ def world_actor(width, height, body, face):
     return pcx_file(rows, [MAGENTA, body, face])
 
 
+# ---- the demo's archive ----
+
+PK3_SOURCE = 'tools/demo_pk3'
+PK3_TIME = (2026, 12, 1, 0, 0, 0)
+
+
+def demo_pk3(root):
+    """The demo's level content as one archive: the level pictures drawn
+    here and every file under tools/demo_pk3, in name order, deflated, all
+    with one time stamp so that the same content packs to the same bytes."""
+    members = {
+        'world/tiles.pcx': world_tiles(),
+        'world/player.pcx': world_actor(16, 24, (0, 96, 207), WHITE),
+        'world/blob.pcx': world_actor(16, 16, (207, 159, 0), BLACK),
+    }
+    source = os.path.join(root, PK3_SOURCE)
+    for directory, _, files in os.walk(source):
+        for name in files:
+            full = os.path.join(directory, name)
+            with open(full, 'rb') as f:
+                members[os.path.relpath(full, source).replace(os.sep, '/')] = f.read()
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w') as archive:
+        for name in sorted(members):
+            info = zipfile.ZipInfo(name, PK3_TIME)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            archive.writestr(info, members[name])
+    return out.getvalue()
+
+
+def zip_members(data):
+    """An archive's members by name, for comparing content rather than
+    compressed bytes."""
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        return {name: archive.read(name) for name in archive.namelist()}
+
+
+def assets(root):
+    """Every generated file by its path under the source tree."""
+    files = {}
+    cursor, palette = cursor_pcx(), palette_pcx()
+    for directory in ('games/demo', 'tests/games/default'):
+        files[directory + '/default_cursor.pcx'] = cursor
+        files[directory + '/default_palette.pcx'] = palette
+    files['games/demo/font/default_aliased.pcx'] = textfont_pcx()
+    files['games/demo/title.bmp'] = title_bmp()
+    for i, frame in enumerate(button_frames(), 1):
+        files['games/demo/button/button%d.pcx' % i] = frame
+    for path, data in demo_option_pictures().items():
+        files['games/demo/' + path] = data
+    files['games/demo/sound/click.wav'] = click_wav()
+    files['games/demo/sound/collision.wav'] = collision_wav()
+    files['games/demo/demo.pk3'] = demo_pk3(root)
+    layer = 'tests/games/gui_layer/'
+    files[layer + 'font/default_aliased.pcx'] = textfont_pcx()
+    for i, frame in enumerate(glow_frames(), 1):
+        files[layer + 'anim/glow%d.pcx' % i] = frame
+    buttons = 'tests/games/buttons/'
+    files[buttons + 'font/default_aliased.pcx'] = textfont_pcx()
+    for path, data in button_fixture_pictures().items():
+        files[buttons + path] = data
+    editor = 'tests/games/editor/'
+    files[editor + 'font/default_aliased.pcx'] = textfont_pcx()
+    files[editor + 'font/spare.pcx'] = textfont_pcx()
+    for path in ('insert_cursor.pcx', 'overwrite_cursor.pcx'):
+        files[editor + path] = button_fixture_pictures()[path]
+    return files
+
+
+def check(root, files):
+    """Whether the files in the tree are what this script makes (archives
+    by their members); prints each one that differs."""
+    stale = []
+    for path, data in sorted(files.items()):
+        try:
+            with open(os.path.join(root, path), 'rb') as f:
+                have = f.read()
+        except OSError:
+            stale.append(path + ' (missing)')
+            continue
+        same = zip_members(have) == zip_members(data) if path.endswith('.pk3') else have == data
+        if not same:
+            stale.append(path)
+    for path in stale:
+        print('out of date: %s' % path)
+    if stale:
+        print('run python3 tools/make_assets.py to remake them')
+    return not stale
+
+
 def write(root, path, data):
     full = os.path.join(root, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -417,30 +542,15 @@ def write(root, path, data):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else '.'
-    cursor, palette = cursor_pcx(), palette_pcx()
-    for directory in ('games/demo', 'tests/games/default'):
-        write(root, directory + '/default_cursor.pcx', cursor)
-        write(root, directory + '/default_palette.pcx', palette)
-    write(root, 'games/demo/font/default_aliased.pcx', textfont_pcx())
-    write(root, 'games/demo/title.bmp', title_bmp())
-    for i, frame in enumerate(button_frames(), 1):
-        write(root, 'games/demo/button/button%d.pcx' % i, frame)
-    for path, data in sorted(demo_option_pictures().items()):
-        write(root, 'games/demo/' + path, data)
-    write(root, 'games/demo/sound/click.wav', click_wav())
-    write(root, 'games/demo/sound/collision.wav', collision_wav())
-    write(root, 'games/demo/world/tiles.pcx', world_tiles())
-    write(root, 'games/demo/world/player.pcx', world_actor(16, 24, (0, 96, 207), WHITE))
-    write(root, 'games/demo/world/blob.pcx', world_actor(16, 16, (207, 159, 0), BLACK))
-    layer = 'tests/games/gui_layer/'
-    write(root, layer + 'font/default_aliased.pcx', textfont_pcx())
-    for i, frame in enumerate(glow_frames(), 1):
-        write(root, layer + 'anim/glow%d.pcx' % i, frame)
-    buttons = 'tests/games/buttons/'
-    write(root, buttons + 'font/default_aliased.pcx', textfont_pcx())
-    for path, data in sorted(button_fixture_pictures().items()):
-        write(root, buttons + path, data)
+    args = sys.argv[1:]
+    checking = '--check' in args
+    args = [a for a in args if a != '--check']
+    root = args[0] if args else '.'
+    files = assets(root)
+    if checking:
+        sys.exit(0 if check(root, files) else 1)
+    for path, data in sorted(files.items()):
+        write(root, path, data)
 
 
 if __name__ == '__main__':

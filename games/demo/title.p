@@ -1,7 +1,7 @@
 // The demo's title screen: the title picture with a caption under it that
 // answers the pointer, a start button, a banner and a spray of sparks above
-// the button that the button shows, and the button that opens the options
-// screen.
+// the button that the button shows, the high scores, and the button that
+// opens the options screen.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -9,7 +9,7 @@
       X = 160;
       Y = 120;
       AnimationID = "title.bmp";
-      TextID = "Vorlo";
+      TextID = 65536; /* Vorlo */
       VerticalAlign = ABOVE;
       VerticalPadding = 12;
     },
@@ -18,7 +18,7 @@
       Y = 260;
       Width = 640;
       Height = 40;
-      TextID = "A demo game, booted by autoexec.qz";
+      TextID = 65537; /* A demo game, booted by autoexec.qz */
       ScriptID = "caption.qz";
     },
     GuiAnimation("start") {
@@ -26,7 +26,7 @@
       Y = 320;
       AnimationID = "button/button.anm";
       State = STOPPED;
-      TextID = "START";
+      TextID = 65538; /* START */
       ScriptID = "start.qz";
     },
     GuiAnimation("banner") {
@@ -35,14 +35,21 @@
       Width = 640;
       Height = 40;
       Hidden = 1;
-      TextID = "Let the games begin";
+      TextID = 65540; /* Let the games begin */
+    },
+    // The high scores (scores.qz fills it from highscores.csv).
+    GuiListbox("scores") {
+      X = 176; Y = 424; Width = 288; Height = 52;
+      ListFontID = "font/default_aliased.tf";
+      StrListID = StrList("score_lines") { Indexed = 1; };
+      ScriptID = "scores.qz";
     },
     GuiButton("options") {
       X = 528;
       Y = 16;
       UpID = "button/button1.pcx";
       HilightedID = "button/button2.pcx";
-      TextID = "OPTIONS";
+      TextID = 65541; /* OPTIONS */
       ScriptID = "options_open.qz";
     },
     GuiParticleSystem("sparks") {

@@ -128,6 +128,15 @@ int FindLine(const std::vector<std::string> &lines, const std::string &text, int
     return -1;
 }
 
+std::vector<std::string> LinesWith(const EngineGame &game, const char *file, const std::string &text)
+{
+    std::vector<std::string> found;
+    for (const std::string &line : game.Lines(file))
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
 EngineRun EngineGame::RunBare(const std::vector<std::string> &args) const
 {
     std::ofstream(root_ + "/stdin", std::ios::binary) << "";

@@ -56,3 +56,6 @@ std::vector<std::string> SplitLines(const std::string &text);
 
 // Index of the first line at or after `from` that contains `text`, or -1.
 int FindLine(const std::vector<std::string> &lines, const std::string &text, int from = 0);
+
+// The lines of a log file of the game that contain the text.
+std::vector<std::string> LinesWith(const EngineGame &game, const char *file, const std::string &text);

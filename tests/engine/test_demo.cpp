@@ -3,6 +3,9 @@
 // caption below and a start button that answer the pointer and the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "tests/engine/engine_run.h"
 #include "tests/gfx/png_read.h"
 
@@ -67,13 +70,14 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
     // Before the click the banner and the sparks are hidden; after it the
     // listing of the layer's children shows them without the mark.
     EXPECT_NE(run.out.find("Gui_Dir: .\n"
-                           "   3   (   0,  0) [ 640x 420] title.gl\n"
+                           "   3   (   0,  0) [ 640x 476] title.gl\n"
                            "   6   ( 160,120) [ 320x  96]  +-title.gl/picture\n"
                            "   9   (   0,260) [ 640x  40]  +-title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32]  +-title.gl/start\n"
                            "  18 H (   0,380) [ 640x  40]  +-title.gl/banner\n"
-                           "  20   ( 528, 16) [  96x  32]  +-title.gl/options\n"
-                           "  23 H ( 160,296) [ 320x  24]  +-title.gl/sparks\n"),
+                           "  20   ( 176,424) [ 288x  52]  +-title.gl/scores\n"
+                           "  24   ( 528, 16) [  96x  32]  +-title.gl/options\n"
+                           "  27 H ( 160,296) [ 320x  24]  +-title.gl/sparks\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Gui_Dir: title.gl\n"
@@ -81,8 +85,9 @@ TEST(Demo, TitleScreenAnswersPointerClicksAndKeys)
                            "   9   (   0,260) [ 640x  40] title.gl/caption\n"
                            "  12   ( 272,320) [  96x  32] title.gl/start\n"
                            "  18   (   0,380) [ 640x  40] title.gl/banner\n"
-                           "  20   ( 528, 16) [  96x  32] title.gl/options\n"
-                           "  23   ( 160,296) [ 320x  24] title.gl/sparks\n"),
+                           "  20   ( 176,424) [ 288x  52] title.gl/scores\n"
+                           "  24   ( 528, 16) [  96x  32] title.gl/options\n"
+                           "  27   ( 160,296) [ 320x  24] title.gl/sparks\n"),
               std::string::npos)
         << run.out;
 
@@ -196,5 +201,190 @@ TEST(Demo, OptionsScreenKeepsTheDifficultyAndTheNameAcrossARestart)
         for (int x = 196; x < 444; x++)
             white = white || picture.At(x, y) == 0xFFFFFFu;
     EXPECT_TRUE(white);
-    EXPECT_FALSE(Inked(picture, 272, 320, 368, 352));  // the title's start button is gone
+    EXPECT_FALSE(Inked(picture, 528, 16, 624, 48));   // the title's options button is gone
+}
+
+// The list of levels on the options screen, read from world/levels.csv:
+// holding the scroll bar's lower button scrolls it (the thumb moves down),
+// the last entry, now in view, is chosen by a click and kept in the
+// console variable "level", and START opens that level.
+TEST(Demo, OptionsScreenScrollsTheLevelListAndStartsTheChosenLevel)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt",
+               "2 move 576 32\n"
+               "3 press MOUSE1\n"       // options
+               "5 command guidir options.gl/levels/bar\n"
+               "6 move 437 342\n"
+               "7 down MOUSE1\n"        // the bar's lower button, held
+               "12 up MOUSE1\n"
+               "13 command guidir options.gl/levels/bar\n"
+               "14 move 300 343\n"
+               "15 press MOUSE1\n"      // the last level, scrolled into view
+               "17 move 320 416\n"
+               "18 press MOUSE1\n"      // back
+               "20 press SPACE\n");     // start
+    std::string shot = game.Path("../shot.png");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "24", "--input", game.Path("../input.txt"),
+                              "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The thumb's line (without its resource number) in the two listings.
+    std::vector<std::string> thumbs;
+    const std::string header = "Gui_Dir: options.gl/levels/bar\n";
+    for (size_t at = run.out.find(header); at != std::string::npos; at = run.out.find(header, at + 1)) {
+        size_t from = at + header.size(), end = run.out.find('\n', from);
+        std::string line = run.out.substr(from, end - from);
+        thumbs.push_back(line.substr(line.find('(')));
+    }
+    EXPECT_EQ(thumbs, (std::vector<std::string>{"(   0, 12) [  12x  12] options.gl/levels/bar/thumb",
+                                                "(   0, 17) [  12x  12] options.gl/levels/bar/thumb"}));
+    std::vector<std::string> log = game.Lines("boot.log");
+    int chosen = FindLine(log, "bt!: Demo: level cave chosen");
+    int started = FindLine(log, "bt!: Demo: level The Cave, low roof");
+    EXPECT_GE(chosen, 0);
+    EXPECT_GT(started, chosen);
+    EXPECT_EQ(game.Read("error.log"), "");
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set level \"cave\""), 0);
+    // The cave's roof: a row of brick (207,48,0, as the screen shows it) across the
+    // screen at row 5 (y 160 to 191).
+    PngPicture picture = PngRead(shot);
+    int brick = 0;
+    for (int x = 40; x < 440; x++)
+        brick += picture.At(x, 170) == 0xCE2C00u;
+    EXPECT_GT(brick, 300);
+}
+
+// The level content ships in demo.pk3; the loose world/levels.csv and
+// world/cave.tm.p beside it add a level the archive does not have: with the
+// loose table the cave starts, without it the archive's own table, which
+// has no cave, leaves the first level.
+TEST(Demo, LevelContentComesFromTheArchiveWithLooseOverrides)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    EXPECT_FALSE(game.Exists("world/meadow.tm.p"));   // only in the archive
+    EXPECT_FALSE(game.Exists("world/tiles.pcx"));
+    game.Write("autoexec.cfg", "set systemVideoClear 1\nset level \"cave\"\n");
+    game.Write("../input.txt", "3 press SPACE\n");
+    EngineRun run = game.Run({"--headless", "--frames", "6", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> log = game.Lines("boot.log");
+    EXPECT_GE(FindLine(log, "bt!: XZipAddPath: Finished loading /demo.pk3 (14 files)"), 0);
+    EXPECT_GE(FindLine(log, "bt!: Demo: level The Cave, low roof"), 0);
+    EXPECT_GE(FindLine(log, "bt!: Demo: the level begins"), 0);
+
+    ASSERT_EQ(remove(game.Path("world/levels.csv").c_str()), 0);
+    run = game.Run({"--headless", "--frames", "6", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: level The Meadow"), 0);
+    EXPECT_EQ(game.Read("error.log"), "");
+}
+
+// ESCAPE leaves a level: everything it loaded is released and the title
+// comes back; the next START loads the level chosen then, from scratch.
+TEST(Demo, EscapeLeavesTheLevelAndStartOpensTheChosenOneAgain)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt", "2 press SPACE\n"
+                               "4 down RIGHTARROW\n"
+                               "30 up RIGHTARROW\n"
+                               "32 press ESCAPE\n"
+                               "35 move 576 32\n"
+                               "36 press MOUSE1\n"      // options
+                               "40 move 300 325\n"
+                               "41 press MOUSE1\n"      // the towers
+                               "44 move 320 416\n"
+                               "45 press MOUSE1\n"      // back
+                               "48 press SPACE\n"
+                               "52 press UPARROW\n");
+    std::string shot = game.Path("../shot.png");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "60", "--input", game.Path("../input.txt"),
+                              "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> events;
+    for (const std::string &line : game.Lines("boot.log"))
+        if (line.rfind("bt!: Demo: level The", 0) == 0 || line == "bt!: Demo: back to the title")
+            events.push_back(line.substr(11));
+    EXPECT_EQ(events, (std::vector<std::string>{"level The Meadow", "back to the title", "level The Towers"}));
+    EXPECT_EQ(game.Read("error.log"), "");
+    // The towers' first column (cells 7, rows 11 and 12) is on the screen.
+    PngPicture picture = PngRead(shot);
+    EXPECT_EQ(picture.At(240, 380), 0xCE2C00u);
+}
+
+// The width of the white ink (text) in a rectangle, 0 when there is none.
+static int InkWidth(const PngPicture &picture, int x0, int y0, int x1, int y1)
+{
+    int left = x1, right = x0 - 1;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            if (picture.At(x, y) == 0xFFFFFFu) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
+// The language buttons of the options screen read the other string table:
+// every text changes at once (BACK becomes RETOUR, wider inside the button's
+// frame), and the choice is kept for the next run.
+TEST(Demo, LanguageButtonsSwitchEveryTextAndTheChoiceIsKept)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    std::string shot = game.Path("../shot.png");
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 0 479\n");
+    EngineRun run = game.Run({"--headless", "--frames", "8", "--input", game.Path("../input.txt"), "--screenshot",
+                              shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int english = InkWidth(PngRead(shot), 276, 404, 364, 428);
+
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 168 32\n7 press MOUSE1\n10 move 0 479\n");
+    run = game.Run({"--headless", "--frames", "12", "--input", game.Path("../input.txt"), "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: language francais"), 0);
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set LANGUAGE \"francais\""), 0);
+    int french = InkWidth(PngRead(shot), 276, 404, 364, 428);
+    EXPECT_GT(english, 20);
+    EXPECT_GT(french, english + 10);   // RETOUR against BACK
+
+    // The next run starts in French.
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n6 move 0 479\n");
+    run = game.Run({"--headless", "--frames", "8", "--input", game.Path("../input.txt"), "--screenshot", shot});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: StrTableRead[language_table] lang/francais.txt Page:1 @ offset 65536"
+                                               " - [65536..131071]"),
+              0);
+    EXPECT_EQ(InkWidth(PngRead(shot), 276, 404, 364, 428), french);
+    EXPECT_EQ(game.Read("error.log"), "");
+}
+
+// Leaving a level records the run in highscores.csv: the five best, most
+// bumps first, names and titles quoted as CSV fields (a comma and a double
+// quote come back unharmed), and the table under the start button lists them.
+TEST(Demo, LeavingALevelRecordsTheHighScores)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("highscores.csv", "Name,Level,Bumps\n"
+                                 "\"Ann \"\"the\"\" Great, Jr\",The Hills,9\n"
+                                 "Bob,The Steps,7\nCyd,The Meadow,5\nDee,The Towers,3\nEve,The Ledges,0\n");
+    game.Write("../input.txt", "2 command stat title.gl/scores\n3 press SPACE\n4 down RIGHTARROW\n"
+                               "90 up RIGHTARROW\n92 press ESCAPE\n94 command stat title.gl/scores\n");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "96", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(FindLine(game.Lines("boot.log"), "bt!: Demo: scored 1"), 0);
+    EXPECT_EQ(game.Read("highscores.csv"), "Name,Level,Bumps\r\n"
+                                           "\"Ann \"\"the\"\" Great, Jr\",\"The Hills\",9\r\n"
+                                           "\"Bob\",\"The Steps\",7\r\n"
+                                           "\"Cyd\",\"The Meadow\",5\r\n"
+                                           "\"Dee\",\"The Towers\",3\r\n"
+                                           "\"Player\",\"The Meadow\",1\r\n");
+    EXPECT_EQ(game.Read("error.log"), "");
+    // The table under the start button: five rows before and after.
+    size_t first = run.out.find("INT       Count                = 5\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("INT       Count                = 5\n", first + 1), std::string::npos);
 }

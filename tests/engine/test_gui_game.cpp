@@ -32,16 +32,6 @@ int Count(const std::string &text, const std::string &what)
     return n;
 }
 
-// The lines of a log file that contain the text.
-std::vector<std::string> LinesWith(const EngineGame &game, const char *file, const std::string &text)
-{
-    std::vector<std::string> found;
-    for (const std::string &line : game.Lines(file))
-        if (line.find(text) != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
 // A binding on the first mouse button runs where no GUI takes the click:
 // before any layer is loaded and while GUI input is switched off. A click
 // the GUI routes (on a widget or not) is the GUI's alone.

@@ -126,6 +126,7 @@ TEST(ResConsole, LoadShowListChangeAndSave)
              "  ID   28 - GuiScrollBar         A--FIL-- derived from ID:4 (GuiAnimation)",
              "  ID   29 - GuiListbox           A--FIL-- derived from ID:4 (GuiAnimation)",
              "  ID   30 - GuiDirListbox        A--FIL-- derived from ID:29 (GuiListbox)",
+             "  ID   31 - GuiEditorLayer       A--FIL-- derived from ID:5 (GuiLayer)",
              "",
              "Saving 'holder' as 'saved.p'",
              "Can't locate resource: nosuch",

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "gui/gui_button.h"
+#include "gui/gui_scrollbar.h"
 #include "gui/gui_textinput.h"
 #include "gui_widget_fixture.h"
 #include "res/resprop.h"
@@ -218,6 +220,41 @@ TEST_F(GuiTextinputTest, FontsCursorPicturesAndABrokenBufferAreHandled)
     memset(t->tiText, 'i', 4096);
     Frame();
     EXPECT_EQ(t->tiText[0], 0);
+}
+
+// A vertical scroll bar inside a field sits at its padded right edge, gets
+// the text's height as its range every frame, and moving it scrolls the text.
+TEST_F(GuiTextinputTest, AScrollBarChildGetsTheTextsExtentAndScrollsIt)
+{
+    GuiButtonTypeID();
+    GuiScrollBarTypeID();
+    const char *buttons = "ChildID = { GuiButton(\"thumb\") { Width = 4; Height = 2; },"
+                          " GuiButton(\"dec\") { Width = 4; Height = 2; },"
+                          " GuiButton(\"inc\") { Width = 4; Height = 2; } };";
+    GuiTextinput *t = Field(std::string("InputText = \"i\"; Multiline = 1; ChildID = {"
+                                        " GuiScrollBar(\"v\") { Width = 4; MinValue = 0; Value = 0; ") +
+                            buttons + " } };");
+    Keys("|W|i|i|i|W");
+    Frame();
+    Gui *vnode = Named("ui.gl/t/v");
+    GuiScrollBar *v = GuiScrollBarOf(&vnode->gRes);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(t->tiVBarID, vnode->gRes.rID);
+    EXPECT_EQ(vnode->gX, 20 - 4 - 4);
+    EXPECT_EQ(vnode->gY, 4);
+    EXPECT_EQ(vnode->gHeight, 8);
+    // Six lines of 2 pixels in an area 8 high.
+    EXPECT_EQ(v->sbMinValue, 0);
+    EXPECT_EQ(v->sbPageSize, 8);
+    EXPECT_EQ(v->sbMaxValue, 4);
+    EXPECT_EQ(Shot(4, 4, 3, 4), (std::vector<std::string>{"#..", "#..", "###", "###"}));
+    v->sbValue = 4;
+    GuiScrollBarUpdate(v);
+    EXPECT_EQ(t->tiScrollY, -4);
+    VideoClear(VideoGetPrimary(), 0);
+    Frame();
+    // The third line (i) now at the top, the sixth (W) at the bottom.
+    EXPECT_EQ(Shot(4, 4, 3, 8), (std::vector<std::string>{"#..", "#..", "#..", "#..", "#..", "#..", "###", "###"}));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The function registry: the indexes compiled code depends on, lookup by name
-// ignoring case, and the type names of the console's function list.
+// ignoring case, the type names of the console's function list, and a real
+// handler behind every name.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "script/lib_core.h"
 #include "script/registry.h"
 
 namespace {
@@ -17,6 +21,19 @@ TEST(FunctionRegistryTest, IndexesAndLookup)
     for (int i = 0; i < FUNCTION_COUNT; i++)
         ASSERT_EQ(FunctionFind(FunctionRegistry[i].fdName), i) << FunctionRegistry[i].fdName;
     EXPECT_EQ(FunctionGet(FUNCTION_COUNT), nullptr);
+}
+
+// No registered function is left on the placeholder that only logs
+// "not available yet".
+TEST(FunctionRegistryTest, EveryFunctionHasItsOwnHandler)
+{
+    std::string placeholders;
+    for (int i = 0; i < FUNCTION_COUNT; i++) {
+        FunctionHandler handler = FunctionRegistry[i].fdHandler;
+        if (!handler || handler == FnNotAvailable)
+            placeholders += std::string(" ") + FunctionRegistry[i].fdName;
+    }
+    EXPECT_EQ(placeholders, "");
 }
 
 TEST(FunctionRegistryTest, ParametersEndAtTheFirstZero)

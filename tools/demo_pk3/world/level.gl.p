@@ -1,5 +1,6 @@
 // The demo level's screen: the map view, which follows the player and draws
-// the bump counter over the map, and the burst of sparks a bump makes.
+// the bump counter over the map, and the burst of sparks a bump makes. The
+// start button gives the view the map of the level chosen.
 {
   FontID = "font/default_aliased.tf";
   ChildID = {
@@ -8,7 +9,6 @@
       Y = 0;
       Width = 640;
       Height = 480;
-      TileMapID = "world/level.tm";
       ScriptID = "world/view.qz";
     },
     // The burst of a bump: world/player.qz moves the emitter onto the player

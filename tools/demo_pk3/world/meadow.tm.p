@@ -1,6 +1,6 @@
-// The demo level: 40 x 15 cells of 32 pixels, ground along the bottom, a
-// brick platform, a slope up onto a step, walls at both ends; the player
-// and two blobs live on it.
+// The demo level the Meadow: 40 x 15 cells of 32 pixels, ground along the
+// bottom, a brick platform, a slope up onto a step, walls at both ends; the
+// player and two blobs live on it.
 {
   TileCountX = 40;
   TileCountY = 15;
