@@ -28,6 +28,8 @@ void *(*videoResourceAlloc)(int size, int align);
 
 static VideoSurface *videoPrimary;
 static CVar *videoEditorMaxX, *videoEditorMaxY;
+// The surface size the last primary set-up left in those variables.
+static int videoEditorLeftX = -1, videoEditorLeftY = -1;
 
 static void VideoWideForget(const VideoSurface *s);
 static void VideoWideForgetAll();
@@ -282,14 +284,18 @@ VideoSurface *VideoSetPrimary(int width, int height, int bytesPerPixel, int full
     CVarSetInt(CVarFind("SCREEN_MAX_X"), width);
     CVarSetInt(CVarFind("SCREEN_MAX_Y"), height);
     // The surface may be wider and taller than the game screen, leaving room
-    // for the in-game editor's panel beside it: a developer sets the sizes
-    // before start-up (autoexec.cfg keeps them). Never smaller than the screen.
+    // for the in-game editor's panel beside it: a size a developer set
+    // before start-up (autoexec.cfg keeps it) is kept when it is larger than
+    // the screen; otherwise, and when it is only what the last set-up left,
+    // the surface is the screen.
     videoEditorMaxX = CVarCreateInt("EDITOR_MAX_X", width, CVAR_FLAG_SAVE);
     videoEditorMaxY = CVarCreateInt("EDITOR_MAX_Y", height, CVAR_FLAG_SAVE);
-    if (CVarGetIntValue(videoEditorMaxX) < width)
+    if (CVarGetIntValue(videoEditorMaxX) < width || CVarGetIntValue(videoEditorMaxX) == videoEditorLeftX)
         CVarSetInt(videoEditorMaxX, width);
-    if (CVarGetIntValue(videoEditorMaxY) < height)
+    if (CVarGetIntValue(videoEditorMaxY) < height || CVarGetIntValue(videoEditorMaxY) == videoEditorLeftY)
         CVarSetInt(videoEditorMaxY, height);
+    videoEditorLeftX = CVarGetIntValue(videoEditorMaxX);
+    videoEditorLeftY = CVarGetIntValue(videoEditorMaxY);
 
     videoPrimary = VideoPlatSetPrimary(CVarGetIntValue(videoEditorMaxX),
                                        CVarGetIntValue(videoEditorMaxY), bytesPerPixel, fullscreen);

@@ -140,6 +140,7 @@ def main():
     late = peak(args.frames - 1000, args.frames)
     growth = (late - early) / early if early else float('inf')
     print('soak: %d frames, exit status %d, %d memory samples' % (args.frames, status, len(samples)))
+    print('soak: resident set (frame:kB) ' + ' '.join('%d:%d' % s for s in samples[9::10]))
     print('soak: peak resident set, frames 1000-2000: %d kB; last 1000 frames: %d kB; growth %+.2f%%'
           % (early, late, growth * 100))
     print('soak: options shown %d times, levels opened %d and left %d times, editor opened %d times' % visits)

@@ -1,7 +1,8 @@
 // The demo's options screen, hidden until the title's options button shows
-// it: the language and the difficulty as radio groups, the player's name in
-// a text field, the level in a list, and a button back to the title. The
-// settings live in the console variables "LANGUAGE", "difficulty",
+// it: the language, the movement keys (with the bindings shown along the
+// bottom) and the difficulty as radio groups, the player's name in a text
+// field, the level in a list, and a button back to the title. The settings
+// live in the console variables "LANGUAGE", "controls", "difficulty",
 // "playerName" and "level" (autoexec.cfg keeps them). Every text shown is a
 // string identifier of the language's table (lang/english.txt,
 // lang/francais.txt: page 1, so the n-th line from 0 is 65536 + n).
@@ -25,6 +26,22 @@
         GuiButton("on") { UpID = "button/button2.pcx"; TextID = 65551; /* FRANCAIS */ }
       };
     },
+    // The movement keys: the arrow keys or W A S D (controls.qz binds them).
+    GuiButtonGroup("arrows") {
+      X = 424; Y = 16; RadioGroupID = 3; ScriptID = "controls.qz";
+      ChildID = {
+        GuiButton("off") { UpID = "button/button1.pcx"; TextID = 65555; /* ARROWS */ },
+        GuiButton("on") { UpID = "button/button2.pcx"; TextID = 65555; /* ARROWS */ }
+      };
+    },
+    GuiButtonGroup("wasd") {
+      X = 528; Y = 16; RadioGroupID = 3; ScriptID = "controls.qz";
+      ChildID = {
+        GuiButton("off") { UpID = "button/button1.pcx"; TextID = 65556; /* WASD */ },
+        GuiButton("on") { UpID = "button/button2.pcx"; TextID = 65556; /* WASD */ }
+      };
+    },
+    GuiAnimation("keys") { X = 0; Y = 448; Width = 640; Height = 20; TextID = 65557; },
     GuiAnimation("heading") { X = 0; Y = 40; Width = 640; Height = 40; TextID = 65541; /* OPTIONS */ },
     GuiAnimation("difficulty_label") { X = 0; Y = 110; Width = 640; Height = 30; TextID = 65542; /* Difficulty */ },
     GuiButtonGroup("easy") {

@@ -201,7 +201,7 @@ TEST(Demo, OptionsScreenKeepsTheDifficultyAndTheNameAcrossARestart)
         for (int x = 196; x < 444; x++)
             white = white || picture.At(x, y) == 0xFFFFFFu;
     EXPECT_TRUE(white);
-    EXPECT_FALSE(Inked(picture, 528, 16, 624, 48));   // the title's options button is gone
+    EXPECT_FALSE(Inked(picture, 280, 88, 360, 106));   // the title's "Vorlo" is gone
 }
 
 // The list of levels on the options screen, read from world/levels.csv:
@@ -387,4 +387,50 @@ TEST(Demo, LeavingALevelRecordsTheHighScores)
     size_t first = run.out.find("INT       Count                = 5\n");
     ASSERT_NE(first, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("INT       Count                = 5\n", first + 1), std::string::npos);
+}
+
+// The movement keys chosen on the options screen: with W A S D, D runs the
+// player and S stops it, while the arrow keys do nothing; the choice and
+// the line that names the keys survive a restart.
+TEST(Demo, MovementKeysChosenOnTheOptionsScreen)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("../input.txt", "2 move 576 32\n3 press MOUSE1\n"      // options
+                               "6 move 580 32\n7 press MOUSE1\n"      // W A S D
+                               "10 move 320 416\n11 press MOUSE1\n"   // back
+                               "14 press SPACE\n"
+                               "16 press D\n"
+                               "40 press DOWNARROW\n"
+                               "42 command resparseevent player @report\n"
+                               "46 command resparseevent player @report\n"
+                               "48 press S\n"
+                               "50 command resparseevent player @report\n"
+                               "54 command resparseevent player @report\n"
+                               "56 command bindlist\n");
+    EngineRun run = game.Run({"--headless", "--console", "--frames", "58", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<int> xs;
+    for (const std::string &line : game.Lines("boot.log")) {
+        int x = 0, y = 0, flags = 0;
+        if (sscanf(line.c_str(), "bt!: Demo: player at %d %d, flags %d", &x, &y, &flags) == 3)
+            xs.push_back(x);
+    }
+    ASSERT_EQ(xs.size(), 4u);
+    EXPECT_GT(xs[0], 64000);      // D ran it
+    EXPECT_GT(xs[1], xs[0]);      // the down arrow did not stop it
+    EXPECT_EQ(xs[3], xs[2]);      // S did
+    EXPECT_NE(run.out.find("DOWNARROW            resparseevent title.gl/start @none\n"), std::string::npos) << run.out;
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set controls \"wasd\""), 0);
+    EXPECT_EQ(game.Read("error.log"), "");
+
+    // The next run binds W A S D at once and names them on the options screen.
+    game.Write("../input.txt", "2 command bindlist\n3 move 576 32\n4 press MOUSE1\n"
+                               "7 command stat options.gl/keys\n");
+    run = game.Run({"--headless", "--console", "--frames", "9", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("D                    resparseevent title.gl/start @right\n"), std::string::npos);
+    EXPECT_NE(run.out.find("TextID               = ID: 65558 \"D and A move, W jumps, S stops, SPACE starts, ESCAPE leaves\""),
+              std::string::npos)
+        << run.out;
 }
