@@ -4,6 +4,7 @@
 // search and sort steps below are deliberate; do not swap in a library sort.
 #include "core/index.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,8 +28,10 @@ void IndexInit(Index *index, int capacityBytes, const char *name, int flags)
 static void **IndexGrowOne(Index *index)
 {
     index->count++;
-    index->items = (void **)MemReallocDouble(index->items, INDEX_ENTRY_SIZE, index->count,
-                                             &index->capacity);
+    // Room for count + 1 entries already (what the growth rule asks for): no call.
+    if (!index->items || (int64_t)(index->count + 1) * INDEX_ENTRY_SIZE > index->capacity)
+        index->items = (void **)MemReallocDouble(index->items, INDEX_ENTRY_SIZE, index->count,
+                                                 &index->capacity);
     return &index->items[index->count - 1];
 }
 

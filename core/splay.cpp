@@ -1,6 +1,8 @@
 // SplayTree: top-down splaying (Sleator and Tarjan) with equal-key chains.
 // Only the head node of a chain takes part in the tree shape; traversals walk
-// an explicit stack so deep trees cannot overflow the call stack.
+// an explicit stack so deep trees cannot overflow the call stack. One splay
+// serves every comparison: caller functions on items, or the keys kept in
+// the nodes of a keyed tree.
 #include "core/splay.h"
 
 #include <cstdint>
@@ -27,43 +29,61 @@ void SplayTreeNodePoolUnInit()
     splayTreeNodePoolReady = false;
 }
 
-// Splays the subtree t with key: the node holding key, or the last node met
-// on the search path, becomes the root of the subtree, which is returned.
-static SplayTreeNode *SplayTreeSplay(SplayTreeNode *t, const void *key, SplayTreeCompareFn compare)
+// Splays the subtree t: the node whose key compares equal (compare(node)
+// is 0), or the last node met on the search path, becomes the root of the
+// subtree, which is returned. compare(node) is the key against the node's.
+// A child compared for the zig-zig test and then stepped to without a
+// rotation is not compared again.
+template <typename Compare>
+static SplayTreeNode *SplayTreeSplayBy(SplayTreeNode *t, Compare compare)
 {
     SplayTreeNode header;   // header.right heads L (smaller), header.left heads R (larger)
     header.left = header.right = nullptr;
     SplayTreeNode *l = &header, *r = &header;
+    int c = compare(t);
     for (;;) {
-        int c = compare(key, t->item);
         if (c < 0) {
             if (!t->left)
                 break;
-            if (compare(key, t->left->item) < 0) {
+            int next = compare(t->left);
+            if (next < 0) {
                 SplayTreeNode *y = t->left;   // rotate right
                 t->left = y->right;
                 y->right = t;
                 t = y;
                 if (!t->left)
                     break;
+                r->left = t;   // link t as the leftmost node of R
+                r = t;
+                t = t->left;
+                c = compare(t);
+            } else {
+                r->left = t;
+                r = t;
+                t = t->left;
+                c = next;
             }
-            r->left = t;   // link t as the leftmost node of R
-            r = t;
-            t = t->left;
         } else if (c > 0) {
             if (!t->right)
                 break;
-            if (compare(key, t->right->item) > 0) {
+            int next = compare(t->right);
+            if (next > 0) {
                 SplayTreeNode *y = t->right;   // rotate left
                 t->right = y->left;
                 y->left = t;
                 t = y;
                 if (!t->right)
                     break;
+                l->right = t;   // link t as the rightmost node of L
+                l = t;
+                t = t->right;
+                c = compare(t);
+            } else {
+                l->right = t;
+                l = t;
+                t = t->right;
+                c = next;
             }
-            l->right = t;   // link t as the rightmost node of L
-            l = t;
-            t = t->right;
         } else {
             break;
         }
@@ -75,6 +95,35 @@ static SplayTreeNode *SplayTreeSplay(SplayTreeNode *t, const void *key, SplayTre
     return t;
 }
 
+static int SplayTreeKeyCompare(uint32_t key, const SplayTreeNode *node)
+{
+    return key < node->key ? -1 : key > node->key;
+}
+
+// Splays with a key as the find comparison takes it.
+static SplayTreeNode *SplayTreeSplayFind(SplayTree *tree, SplayTreeNode *t, const void *key)
+{
+    SplayTreeCompareFn compare = tree->findCompare;
+    return SplayTreeSplayBy(t, [=](const SplayTreeNode *node) { return compare(key, node->item); });
+}
+
+// Splays with an item: by its key in a keyed tree, else with the item comparison.
+static SplayTreeNode *SplayTreeSplayItem(SplayTree *tree, SplayTreeNode *t, const void *item)
+{
+    if (tree->keyOf) {
+        uint32_t key = tree->keyOf(item);
+        return SplayTreeSplayBy(t, [=](const SplayTreeNode *node) { return SplayTreeKeyCompare(key, node); });
+    }
+    SplayTreeCompareFn compare = tree->itemCompare;
+    return SplayTreeSplayBy(t, [=](const SplayTreeNode *node) { return compare(item, node->item); });
+}
+
+// The item comparison of an item with a node's.
+static int SplayTreeCompareItem(SplayTree *tree, const void *item, const SplayTreeNode *node)
+{
+    return tree->keyOf ? SplayTreeKeyCompare(tree->keyOf(item), node) : tree->itemCompare(item, node->item);
+}
+
 void SplayTreeInit(SplayTree *tree, const char *name, int reserved, SplayTreeCompareFn itemCompare,
                    SplayTreeCompareFn findCompare)
 {
@@ -83,6 +132,12 @@ void SplayTreeInit(SplayTree *tree, const char *name, int reserved, SplayTreeCom
     tree->reserved = reserved;
     tree->itemCompare = itemCompare;
     tree->findCompare = findCompare;
+}
+
+void SplayTreeInitKeyed(SplayTree *tree, const char *name, int reserved, SplayTreeKeyFn keyOf)
+{
+    SplayTreeInit(tree, name, reserved, nullptr, nullptr);
+    tree->keyOf = keyOf;
 }
 
 void SplayTreeInsert(SplayTree *tree, void *item)
@@ -96,13 +151,15 @@ void SplayTreeInsert(SplayTree *tree, void *item)
     }
     memset(node, 0, sizeof(*node));
     node->item = item;
+    if (tree->keyOf)
+        node->key = tree->keyOf(item);
     tree->count++;
     if (!tree->root) {
         tree->root = node;
         return;
     }
-    SplayTreeNode *root = SplayTreeSplay(tree->root, item, tree->itemCompare);
-    int c = tree->itemCompare(item, root->item);
+    SplayTreeNode *root = SplayTreeSplayItem(tree, tree->root, item);
+    int c = SplayTreeCompareItem(tree, item, root);
     if (c < 0) {
         node->left = root->left;
         node->right = root;
@@ -124,9 +181,9 @@ void SplayTreeDelete(SplayTree *tree, void *item)
 {
     if (!tree->root)
         return;
-    SplayTreeNode *root = SplayTreeSplay(tree->root, item, tree->itemCompare);
+    SplayTreeNode *root = SplayTreeSplayItem(tree, tree->root, item);
     tree->root = root;
-    if (tree->itemCompare(item, root->item) != 0) {
+    if (SplayTreeCompareItem(tree, item, root) != 0) {
         LogPrintf(LOG_ERROR, "SplayTreeDelete: %s tried to delete non-existent data %08x\n", tree->name,
                   (unsigned)(uintptr_t)item);
         return;
@@ -139,7 +196,7 @@ void SplayTreeDelete(SplayTree *tree, void *item)
             tree->root->left = root->left;
             tree->root->right = root->right;
         } else if (root->left) {
-            tree->root = SplayTreeSplay(root->left, item, tree->itemCompare);
+            tree->root = SplayTreeSplayItem(tree, root->left, item);
             tree->root->right = root->right;
         } else {
             tree->root = root->right;
@@ -159,10 +216,21 @@ void SplayTreeDelete(SplayTree *tree, void *item)
 
 void *SplayTreeFind(SplayTree *tree, const void *key)
 {
+    if (tree->keyOf)
+        return SplayTreeFindKey(tree, *(const uint32_t *)key);
     if (!tree->root)
         return nullptr;
-    tree->root = SplayTreeSplay(tree->root, key, tree->findCompare);
+    tree->root = SplayTreeSplayFind(tree, tree->root, key);
     return tree->findCompare(key, tree->root->item) == 0 ? tree->root->item : nullptr;
+}
+
+void *SplayTreeFindKey(SplayTree *tree, uint32_t key)
+{
+    if (!tree->root)
+        return nullptr;
+    tree->root = SplayTreeSplayBy(tree->root,
+                                  [=](const SplayTreeNode *node) { return SplayTreeKeyCompare(key, node); });
+    return tree->root->key == key ? tree->root->item : nullptr;
 }
 
 static void SplayTreeStackPush(Index *stack, SplayTreeNode *node)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "console/cvar.h"
 #include "core/log.h"
@@ -28,6 +30,9 @@ static VideoSurface *videoPrimary;
 static CVar *videoEditorMaxX, *videoEditorMaxY;
 // The surface size the last primary set-up left in those variables.
 static int videoEditorLeftX = -1, videoEditorLeftY = -1;
+
+static void VideoWideForget(const VideoSurface *s);
+static void VideoWideForgetAll();
 
 [[noreturn]] static void VideoFatal(const char *text)
 {
@@ -105,6 +110,7 @@ void VideoUnInit()
     videoPrimary = nullptr;
     videoEditorMaxX = videoEditorMaxY = nullptr;
     VideoHeapRelease();
+    VideoWideForgetAll();
 }
 
 int VideoHasPrimary()
@@ -388,6 +394,7 @@ void VideoFree(VideoSurface *s)
 {
     if (!s)
         return;
+    VideoWideForget(s);
     if ((s->vsFlags & VS_TEMPORARY) && s->vsData) {
         ScratchFree(s->vsData, s->vsDataSize);
         s->vsData = nullptr;
@@ -621,6 +628,158 @@ static void VideoBlitRLERows(const uint8_t *p, const uint8_t *end, int width, in
     }
 }
 
+// ---- compressed pictures on 16-bit screens ----
+
+// A compressed picture as a 16-bit screen draws it, made on its first draw:
+// each row a list of spans, a number of pixels to leave and a number to copy
+// with their screen values. Literal packets become copied pixels, runs of a
+// colour that is not the key too; runs of the key are left. The copy is
+// trusted only while the surface still has the very packets, palette table,
+// size and key it was made from, all compared at each draw, so a changed
+// palette or key, new packets or another surface at the same address makes it
+// anew from the original. Packets that the row walk would find corrupt are
+// not copied: such a picture is drawn from its packets, which fails where it
+// always did. The copies live outside the resource pool.
+struct VideoWideSpan {
+    int32_t skip, count;
+    uint32_t at;   // first pixel in pixels
+};
+
+struct VideoWideRLE {
+    bool usable;
+    const uint8_t *data;
+    int width, height;
+    uint32_t key;
+    uint16_t palette[256];
+    std::vector<uint8_t> packets;   // what it was made from
+    std::vector<uint32_t> rows;     // first span of each row, and the end
+    std::vector<VideoWideSpan> spans;
+    std::vector<uint16_t> pixels;
+};
+
+static std::unordered_map<const VideoSurface *, VideoWideRLE> videoWide;
+
+static bool VideoWideCurrent(const VideoWideRLE &w, const VideoSurface *s)
+{
+    return w.data == s->vsData && w.width == s->vsWidth && w.height == s->vsHeight && w.key == videoKeyPixel &&
+           w.packets.size() == (size_t)s->vsDataSize &&
+           memcmp(w.palette, s->vsPalette16, sizeof(w.palette)) == 0 &&
+           memcmp(w.packets.data(), s->vsData, w.packets.size()) == 0;
+}
+
+// Walks every row of packets as a draw would; false where a draw would find
+// them corrupt.
+static bool VideoWideMake(VideoWideRLE &w, const VideoSurface *s)
+{
+    const uint8_t *p = s->vsData;
+    const uint8_t *end = p + s->vsDataSize;
+    const int width = s->vsWidth;
+    const uint16_t key = (uint16_t)videoKeyPixel;
+    const bool keyFits = (videoKeyPixel >> 16) == 0;
+    w.rows.clear();
+    w.spans.clear();
+    w.pixels.clear();
+    for (int row = 0; row < s->vsHeight; row++) {
+        w.rows.push_back((uint32_t)w.spans.size());
+        VideoWideSpan span = {0, 0, (uint32_t)w.pixels.size()};
+        for (int x = 0; x < width;) {
+            if (p >= end)
+                return false;
+            const int header = *p++;
+            const int n = header & 0x7F;
+            if (n == 0 || n > width - x)
+                return false;
+            if (header & 0x80) {
+                if (end - p < n)
+                    return false;
+                for (int i = 0; i < n; i++)
+                    w.pixels.push_back(w.palette[p[i]]);
+                span.count += n;
+                p += n;
+            } else {
+                if (p >= end)
+                    return false;
+                const uint16_t v = w.palette[*p++];
+                if (keyFits && v == key) {
+                    if (span.count) {
+                        w.spans.push_back(span);
+                        span = {0, 0, (uint32_t)w.pixels.size()};
+                    }
+                    span.skip += n;
+                } else {
+                    w.pixels.insert(w.pixels.end(), (size_t)n, v);
+                    span.count += n;
+                }
+            }
+            x += n;
+        }
+        if (span.count)
+            w.spans.push_back(span);
+    }
+    w.rows.push_back((uint32_t)w.spans.size());
+    return true;
+}
+
+// The 16-bit copy of a compressed picture, made or made anew as needed; null
+// when the picture is drawn from its packets.
+static const VideoWideRLE *VideoWideOf(const VideoSurface *s)
+{
+    if (s->vsWidth <= 0 || s->vsHeight <= 0 || s->vsDataSize <= 0)
+        return nullptr;
+    VideoWideRLE &w = videoWide[s];
+    if (!VideoWideCurrent(w, s)) {
+        w.data = s->vsData;
+        w.width = s->vsWidth;
+        w.height = s->vsHeight;
+        w.key = videoKeyPixel;
+        memcpy(w.palette, s->vsPalette16, sizeof(w.palette));
+        w.packets.assign(s->vsData, s->vsData + s->vsDataSize);
+        w.usable = VideoWideMake(w, s);
+    }
+    return w.usable ? &w : nullptr;
+}
+
+static void VideoWideForget(const VideoSurface *s)
+{
+    videoWide.erase(s);
+}
+
+static void VideoWideForgetAll()
+{
+    std::unordered_map<const VideoSurface *, VideoWideRLE>().swap(videoWide);
+}
+
+// Rows sy to sy + h - 1, source columns sx to sx + w - 1, into out.
+static void VideoBlitWide(const VideoWideRLE &wide, int sx, int sy, int w, int h, uint8_t *out, int pitch)
+{
+    const int right = sx + w;
+    const bool whole = sx <= 0 && right >= wide.width;
+    const VideoWideSpan *spans = wide.spans.data();
+    const uint16_t *pixels = wide.pixels.data();
+    for (int row = sy; row < sy + h; row++, out += pitch) {
+        uint16_t *d = (uint16_t *)out;   // d[x - sx] is the pixel of source column x
+        const VideoWideSpan *span = spans + wide.rows[(size_t)row];
+        const VideoWideSpan *last = spans + wide.rows[(size_t)row + 1];
+        int x = 0;
+        if (whole) {
+            for (; span < last; span++) {
+                x += span->skip;
+                memcpy(d + (x - sx), pixels + span->at, (size_t)span->count * 2);
+                x += span->count;
+            }
+            continue;
+        }
+        for (; span < last; span++) {
+            x += span->skip;
+            const int a = x > sx ? x : sx;
+            const int b = x + span->count < right ? x + span->count : right;
+            if (a < b)
+                memcpy(d + (a - sx), pixels + span->at + (a - x), (size_t)(b - a) * 2);
+            x += span->count;
+        }
+    }
+}
+
 static void VideoBlitRLE(const VideoSurface *src, int sx, int sy, int w, int h, VideoSurface *dst,
                          int dx, int dy)
 {
@@ -629,9 +788,15 @@ static void VideoBlitRLE(const VideoSurface *src, int sx, int sy, int w, int h, 
     const int B = dst->vsBytesPerPixel;
     if (B != 1 && (B != 2 || !src->vsPalette16))
         return;   // a screen format the packets cannot be drawn into
+    uint8_t *out = dst->vsData + (size_t)dy * dst->vsPitch + (size_t)dx * B;
+    if (B == 2 && sy >= 0 && h >= 0 && sy + h <= src->vsHeight) {
+        if (const VideoWideRLE *wide = VideoWideOf(src)) {
+            VideoBlitWide(*wide, sx, sy, w, h, out, dst->vsPitch);
+            return;
+        }
+    }
     for (int row = 0; row < sy; row++)
         VideoRLESkipRow(&p, end, src->vsWidth);
-    uint8_t *out = dst->vsData + (size_t)dy * dst->vsPitch + (size_t)dx * B;
     if (B == 1)
         VideoBlitRLERows<uint8_t>(p, end, src->vsWidth, sx, w, h, out, dst->vsPitch, nullptr);
     else
@@ -780,6 +945,7 @@ void VideoRLECompress(VideoSurface *s)
     s->vsData = packed;
     s->vsDataSize = size;
     s->vsFlags = (s->vsFlags & ~VS_PALETTED) | VS_RLE;
+    VideoWideForget(s);
 }
 
 // Takes the temporary pixels out of a fresh picture and gives it pixels of

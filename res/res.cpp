@@ -8,8 +8,6 @@
 // its top is poisoned in sanitizer builds.
 #include "res/res.h"
 
-#include <zlib.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -66,21 +64,77 @@ static int resAliasDepth; // aliases being followed right now
 
 // ---- names and keys ----
 
+// The CRC-32 of names (the zlib polynomial, reflected), eight bytes a step:
+// names are short and looked up all the time, and a table lookup per byte is
+// most of the cost of a lookup.
+struct ResCrcTables {
+    uint32_t t[8][256];
+};
+
+static constexpr ResCrcTables ResCrcMakeTables()
+{
+    ResCrcTables tables{};
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tables.t[0][i] = c;
+    }
+    for (int j = 1; j < 8; j++)
+        for (uint32_t i = 0; i < 256; i++)
+            tables.t[j][i] = (tables.t[j - 1][i] >> 8) ^ tables.t[0][tables.t[j - 1][i] & 0xFF];
+    return tables;
+}
+
+static constexpr ResCrcTables resCrc = ResCrcMakeTables();
+
+static uint32_t ResNameHashBytes(const char *name, size_t n)
+{
+    const unsigned char *p = (const unsigned char *)name;
+    uint32_t c = 0xFFFFFFFFu;
+    for (; n >= 8; n -= 8, p += 8) {
+        uint32_t lo = c ^ ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+        c = resCrc.t[7][lo & 0xFF] ^ resCrc.t[6][(lo >> 8) & 0xFF] ^ resCrc.t[5][(lo >> 16) & 0xFF] ^
+            resCrc.t[4][lo >> 24] ^ resCrc.t[3][p[4]] ^ resCrc.t[2][p[5]] ^ resCrc.t[1][p[6]] ^ resCrc.t[0][p[7]];
+    }
+    if (n >= 4) {
+        uint32_t w = c ^ ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+        c = resCrc.t[3][w & 0xFF] ^ resCrc.t[2][(w >> 8) & 0xFF] ^ resCrc.t[1][(w >> 16) & 0xFF] ^
+            resCrc.t[0][w >> 24];
+        n -= 4;
+        p += 4;
+    }
+    for (; n > 0; n--, p++)
+        c = resCrc.t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
+// Whether a name holds a byte that normalising may change ('\\' or ':'),
+// eight bytes at a time.
+static bool ResNameNeedsNormalizing(const char *name, size_t n)
+{
+    const uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    for (; n >= 8; n -= 8, name += 8) {
+        uint64_t w;
+        memcpy(&w, name, 8);
+        uint64_t back = w ^ ones * '\\', colon = w ^ ones * ':';
+        if (((back - ones) & ~back & highs) | ((colon - ones) & ~colon & highs))
+            return true;
+    }
+    for (; n > 0; n--, name++)
+        if (*name == '\\' || *name == ':')
+            return true;
+    return false;
+}
+
 static uint32_t ResNameHash(const char *name)
 {
-    return (uint32_t)crc32(0L, (const Bytef *)name, (uInt)strlen(name));
+    return ResNameHashBytes(name, strlen(name));
 }
 
-static int ResTreeCompareItems(const void *a, const void *b)
+static uint32_t ResTreeKey(const void *item)
 {
-    uint32_t x = ((const Res *)a)->rNameHash, y = ((const Res *)b)->rNameHash;
-    return x < y ? -1 : x > y;
-}
-
-static int ResTreeCompareKey(const void *key, const void *item)
-{
-    uint32_t x = *(const uint32_t *)key, y = ((const Res *)item)->rNameHash;
-    return x < y ? -1 : x > y;
+    return ((const Res *)item)->rNameHash;
 }
 
 static int ResAliasCompare(const void *a, const void *b)
@@ -452,9 +506,10 @@ Res *ResAlloc(const char *name, int flags)
     size_t length = strnlen(name, RES_WORK_NAME_MAX);
     memcpy(work, name, length);
     work[length] = 0;
-    PathNormalize(work);
-    uint32_t hash = ResNameHash(work);
-    Res *r = (Res *)SplayTreeFind(&resSplayTree, &hash);
+    if (ResNameNeedsNormalizing(work, length))
+        PathNormalize(work);
+    uint32_t hash = ResNameHashBytes(work, length);
+    Res *r = (Res *)SplayTreeFindKey(&resSplayTree, hash);
     if (r || (flags & RES_LOAD_FIND_ONLY))
         return r;
 
@@ -474,11 +529,13 @@ Res *ResAlloc(const char *name, int flags)
     }
 
     // The file exists, or a type may make the resource without one.
-    if (strlen(work) > RES_NAME_MAX)
-        work[RES_NAME_MAX] = 0;
-    hash = ResNameHash(work);
+    size_t len = length;
+    if (len > RES_NAME_MAX) {
+        len = RES_NAME_MAX;
+        work[len] = 0;
+        hash = ResNameHashBytes(work, len);
+    }
     char *top = resPool->rpTop;
-    size_t len = strlen(work);
     char *stored = (char *)ResDataAlloc((unsigned)len + 1, 0);
     memcpy(stored, work, len + 1);
 
@@ -738,7 +795,7 @@ void ResInit(int megabytes)
 {
     LogPrintf(LOG_BOOT, "ResInit: Initializing Res Manager\n");
     LogPrintf(LOG_BOOT, "ResInit: Reserving %dM for resource allocation\n", megabytes);
-    SplayTreeInit(&resSplayTree, "ResSplayTree", 0, ResTreeCompareItems, ResTreeCompareKey);
+    SplayTreeInitKeyed(&resSplayTree, "ResSplayTree", 0, ResTreeKey);
     IndexInit(&resAliasIndex, 512, "ResAliasIndex", 0);
     DeckInit(&resPoolDeck, "resPoolDeck", (int)sizeof(ResPool), 1024);
     BDeckInit(&resIteratorDeck, (int)sizeof(void *), 2048);

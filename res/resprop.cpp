@@ -3,8 +3,6 @@
 // as values, defaults at initialisation, and named constants.
 #include "res/resprop.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "core/log.h"
@@ -14,21 +12,84 @@
 
 uint32_t ResPropHash(const char *name)
 {
-    return (uint32_t)adler32(adler32(0L, Z_NULL, 0), (const Bytef *)name, (uInt)strlen(name));
+    // Adler-32 in place: names are short, and most of a library call would
+    // be its setting up. The sums are reduced before they could overflow.
+    const uint32_t base = 65521, block = 5552;
+    uint32_t a = 1, b = 0;
+    const unsigned char *p = (const unsigned char *)name;
+    while (*p) {
+        for (uint32_t n = 0; n < block && *p; n++, p++) {
+            a += *p;
+            b += a;
+        }
+        a %= base;
+        b %= base;
+    }
+    return b << 16 | a;
+}
+
+// Descriptors found before, by the address of the name and the type: names
+// are mostly constants (of the code or of scripts), the same text at the same
+// address call after call. An entry is trusted only while its descriptor
+// carries that very text and no type's table has changed since, so it gives
+// what the table gives, without the checksum and the table walk.
+struct ResPropFound {
+    const char *name;
+    int type;
+    ResPropDesc *desc;
+};
+
+enum { RESPROP_FOUND_SIZE = 512 };
+static ResPropFound resPropFound[RESPROP_FOUND_SIZE];
+
+void ResPropForgetFound()
+{
+    memset(resPropFound, 0, sizeof(resPropFound));
+}
+
+static bool ResPropSameName(const char *a, const char *b)
+{
+    for (; *a == *b; a++, b++)
+        if (!*a)
+            return true;
+    return false;
+}
+
+// The descriptor from the type's table, remembered in found.
+[[gnu::noinline]] static ResPropDesc *ResPropFindInTable(int type, const char *name, ResPropFound &found)
+{
+    ResType *t = ResTypeGet(type);
+    if (!t)
+        return nullptr;
+    ResPropDesc *d = (ResPropDesc *)HashTableFind(&t->rtPropHash, ResPropHash(name));
+    if (!d || strcmp(d->pdName, name) != 0)
+        return nullptr;
+    found = {name, type, d};
+    return d;
+}
+
+static inline ResPropDesc *ResPropFindFast(int type, const char *name)
+{
+    if (!name)
+        return nullptr;
+    // The first byte too: a reader's buffer names one property after another.
+    uintptr_t h = ((uintptr_t)name >> 2 ^ (uintptr_t)(unsigned)type * 2654435761u ^
+                   (uintptr_t)(unsigned char)name[0] * 97) %
+                  RESPROP_FOUND_SIZE;
+    ResPropFound &found = resPropFound[h];
+    if (found.name == name && found.type == type && ResPropSameName(found.desc->pdName, name))
+        return found.desc;
+    return ResPropFindInTable(type, name, found);
 }
 
 ResPropDesc *ResPropFindInType(int type, const char *name)
 {
-    ResType *t = ResTypeGet(type);
-    if (!t || !name)
-        return nullptr;
-    ResPropDesc *d = (ResPropDesc *)HashTableFind(&t->rtPropHash, ResPropHash(name));
-    return d && strcmp(d->pdName, name) == 0 ? d : nullptr;
+    return ResPropFindFast(type, name);
 }
 
 ResPropDesc *ResPropFind(Res *r, const char *name)
 {
-    return r ? ResPropFindInType(r->rTypeID, name) : nullptr;
+    return r ? ResPropFindFast(r->rTypeID, name) : nullptr;
 }
 
 static char *ResPropField(Res *r, const ResPropDesc *d)

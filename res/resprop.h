@@ -1,7 +1,8 @@
 // ResProp: named, typed properties of resources. A descriptor maps a name to
 // a field of the record (offset and size) or to get and set procedures, and
 // carries the value type, default, named constants and flags. Every access
-// finds the descriptor by the Adler-32 of the name in the record's type.
+// finds the descriptor by the Adler-32 of the name in the record's type, or
+// where it was found before for the same name text at the same address.
 #pragma once
 #include <cstdint>
 
@@ -69,6 +70,9 @@ struct ResPropDesc {
 uint32_t ResPropHash(const char *name);
 // The descriptor of a property of the type (or its ancestors), or null.
 ResPropDesc *ResPropFindInType(int type, const char *name);
+// A type's table of descriptors changed (or the tables went): descriptors
+// remembered from earlier finds are no longer trusted.
+void ResPropForgetFound();
 ResPropDesc *ResPropFind(Res *r, const char *name);
 
 int ResPropGetInt(Res *r, const char *name, int *out, int arg);

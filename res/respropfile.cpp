@@ -41,8 +41,16 @@ const char *ResPropFileName(XFile *file)
     return file->xfPath;
 }
 
+// The reader's steps below are taken for every character: they are inlined.
+
+// White space as isspace has it in the C locale, the one the engine runs in.
+[[gnu::always_inline]] static inline bool ResPropSpace(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Next byte of the data, -1 at its end.
-static int ResPropByte(XFile *file)
+[[gnu::always_inline]] static inline int ResPropByte(XFile *file)
 {
     if (file->xfImage)
         return file->xfPosition < file->xfSize ? (unsigned char)file->xfImage[file->xfPosition++] : -1;
@@ -50,12 +58,12 @@ static int ResPropByte(XFile *file)
     return XFileRead(file, &c, 1, nullptr) == 1 ? c : -1;
 }
 
-static int ResPropTell(XFile *file)
+[[gnu::always_inline]] static inline int ResPropTell(XFile *file)
 {
     return file->xfImage ? file->xfPosition : XFileTell(file);
 }
 
-static void ResPropSeek(XFile *file, int position)
+[[gnu::always_inline]] static inline void ResPropSeek(XFile *file, int position)
 {
     if (file->xfImage)
         file->xfPosition = position;
@@ -64,7 +72,7 @@ static void ResPropSeek(XFile *file, int position)
 }
 
 // One character with the line ends folded, -1 at the end of the data.
-static int ResPropRaw(XFile *file)
+[[gnu::always_inline]] static inline int ResPropRaw(XFile *file)
 {
     int c = ResPropByte(file);
     if (c != '\r' && c != '\n')
@@ -77,7 +85,7 @@ static int ResPropRaw(XFile *file)
 }
 
 // One character of a block: the end of the file is fatal here.
-static int ResPropRawChar(XFile *file)
+[[gnu::always_inline]] static inline int ResPropRawChar(XFile *file)
 {
     int c = ResPropRaw(file);
     if (c < 0)
@@ -143,7 +151,7 @@ static int ResPropSkipWS(XFile *file, int *at = nullptr)
     int c;
     do
         c = ResPropGet(file, at);
-    while (isspace(c));
+    while (ResPropSpace(c));
     return c;
 }
 
@@ -177,31 +185,32 @@ static bool ResPropReadMangle(XFile *file)
 
 int ResPropRead(Res *r, XFile *file, int flags)
 {
-    const char *fileName = ResPropFileName(file);
     if (ResPropSkipWS(file) != '{')
-        ResFatal("ResPropRead: %s:%d - Propertes must begin with a '{'\n", fileName, XFileLineNumber(file));
+        ResFatal("ResPropRead: %s:%d - Propertes must begin with a '{'\n",
+                 ResPropFileName(file), XFileLineNumber(file));
     for (;;) {
         int c = ResPropSkipWS(file);
         if (c == '}')
             break;
         char name[RESPROP_NAME_SIZE];
         int n = 0;
-        while (!isspace(c) && c != '=' && c != ';') {
+        while (!ResPropSpace(c) && c != '=' && c != ';') {
             if (n == RESPROP_NAME_SIZE - 1)
-                ResFatal("ResPropRead: %s:%d - Property name to large\n", fileName, XFileLineNumber(file));
+                ResFatal("ResPropRead: %s:%d - Property name to large\n",
+                         ResPropFileName(file), XFileLineNumber(file));
             name[n++] = (char)c;
             c = ResPropReadChar(file);
         }
         name[n] = 0;
         ResPropDesc *d = ResPropFind(r, name);
         if (!d)
-            ResFatal("ResPropRead: %s:%d - Property '%s' doesn't exist\n", fileName, XFileLineNumber(file),
-                     name);
+            ResFatal("ResPropRead: %s:%d - Property '%s' doesn't exist\n",
+                     ResPropFileName(file), XFileLineNumber(file), name);
         if (!(d->pdFlags & RESPROP_FLAG_STREAM))
-            ResFatal("ResPropRead: %s:%d - Property '%s' isn't streamable\n", fileName, XFileLineNumber(file),
-                     name);
-        if (c != '=' && (isspace(c) ? ResPropSkipWS(file) : c) != '=')
-            ResFatal("ResPropRead: %s:%d - Property '%s' not followed by an '='\n", fileName,
+            ResFatal("ResPropRead: %s:%d - Property '%s' isn't streamable\n",
+                     ResPropFileName(file), XFileLineNumber(file), name);
+        if (c != '=' && (ResPropSpace(c) ? ResPropSkipWS(file) : c) != '=')
+            ResFatal("ResPropRead: %s:%d - Property '%s' not followed by an '='\n", ResPropFileName(file),
                      XFileLineNumber(file), name);
         if (d->pdReadProc) {
             d->pdReadProc(r, name, file, flags);
@@ -275,7 +284,6 @@ static bool ResPropConvertNumber(const char *text, int *value)
 static int ResPropReadIntValue(Res *r, const char *name, XFile *file, const ResPropConst *consts,
                                int allowNumbers)
 {
-    const char *fileName = ResPropFileName(file);
     int value = 0;
     for (;;) {
         int c = ResPropSkipWS(file);
@@ -283,22 +291,22 @@ static int ResPropReadIntValue(Res *r, const char *name, XFile *file, const ResP
         if (isdigit(c) || c == '+' || c == '-' || c == '$' || c == '#') {
             if (!allowNumbers)
                 ResFatal("ResPropReadInt: %s:%d - direct integer input not allowed for property %s\n",
-                         fileName, XFileLineNumber(file), name);
+                         ResPropFileName(file), XFileLineNumber(file), name);
             char text[RESPROP_NUMBER_SIZE];
             ResPropCollectNumber(file, c, text, "ResPropReadIntWithConst: %s:%d - Integer to big\n");
             c = ResPropSkipWS(file);
             if (!ResPropConvertNumber(text, &term))
-                ResFatal("ResPropReadIntWithConst: %s:%d - Integer conversion error\n", fileName,
+                ResFatal("ResPropReadIntWithConst: %s:%d - Integer conversion error\n", ResPropFileName(file),
                          XFileLineNumber(file));
         } else {
             if (!consts)
-                ResFatal("ResPropReadIntWithConst: %s:%d - Integer conversion error\n", fileName,
+                ResFatal("ResPropReadIntWithConst: %s:%d - Integer conversion error\n", ResPropFileName(file),
                          XFileLineNumber(file));
             char text[RESPROP_CONST_SIZE];
             int n = 0;
-            while (!isspace(c) && c != ';' && c != '|' && c != ',') {
+            while (!ResPropSpace(c) && c != ';' && c != '|' && c != ',') {
                 if (n == RESPROP_CONST_SIZE - 1)
-                    ResFatal("ResPropReadIntWithConsts - %s:%d constant too big\n", fileName,
+                    ResFatal("ResPropReadIntWithConsts - %s:%d constant too big\n", ResPropFileName(file),
                              XFileLineNumber(file));
                 text[n++] = (char)c;
                 c = ResPropReadChar(file);
@@ -306,7 +314,7 @@ static int ResPropReadIntValue(Res *r, const char *name, XFile *file, const ResP
             text[n] = 0;
             int i = ResPropFindConstByName(consts, text);
             if (i < 0)
-                ResFatal("ResPropReadIntWithConsts - %s:%d unknown constant '%s'\n", fileName,
+                ResFatal("ResPropReadIntWithConsts - %s:%d unknown constant '%s'\n", ResPropFileName(file),
                          XFileLineNumber(file), text);
             term = consts[i].pcValue;
         }
@@ -314,7 +322,7 @@ static int ResPropReadIntValue(Res *r, const char *name, XFile *file, const ResP
         if (c == ';')
             return value;
         if (c != '|' && c != ',')
-            ResFatal("ResPropReadIntWithConsts: %s:%d - property '%s' must end in ';'\n", fileName,
+            ResFatal("ResPropReadIntWithConsts: %s:%d - property '%s' must end in ';'\n", ResPropFileName(file),
                      XFileLineNumber(file), name);
     }
 }
@@ -382,7 +390,6 @@ bool ResPropReadQuotedText(XFile *file, char *text, int capacity)
 
 int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
 {
-    const char *fileName = ResPropFileName(file);
     char *present = nullptr;
     ResPropGetResStr(r, name, &present, 0);
 
@@ -393,12 +400,12 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
             size = size > RES_STR_MAX ? size : size * 10 + (c - '0');
             c = ResPropReadChar(file);
         }
-        if (isspace(c))
+        if (ResPropSpace(c))
             c = ResPropSkipWS(file);
         if (c != ':')
             ResFatal("ResPropReadStr: %s:%d = property %s string size must be followed by ':' ie <SIZE> : "
                      "\"text\"\n",
-                     fileName, XFileLineNumber(file), name);
+                     ResPropFileName(file), XFileLineNumber(file), name);
         c = ResPropSkipWS(file);
     }
 
@@ -416,7 +423,7 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
     bool done = false;
     if (c == 'M') {
         if (!ResPropReadMangle(file) || ResPropSkipWS(file) != '(')
-            ResFatal("ResPropReadStr: %s:%d error reading Mangle for property %s.\n", fileName,
+            ResFatal("ResPropReadStr: %s:%d error reading Mangle for property %s.\n", ResPropFileName(file),
                      XFileLineNumber(file), name);
         c = ResPropSkipWS(file);
         if (isdigit(c)) {
@@ -424,7 +431,8 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
             int n = 0;
             while (c != ')') {
                 if (n == RESPROP_NUMBER_SIZE - 1)
-                    ResFatal("ResPropReadStr: %s:%d error reading Mangle for property %s.\n", fileName,
+                    ResFatal("ResPropReadStr: %s:%d error reading Mangle for property %s.\n",
+                             ResPropFileName(file),
                              XFileLineNumber(file), name);
                 text[n++] = (char)c;
                 c = ResPropReadChar(file);
@@ -432,7 +440,7 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
             text[n] = 0;
             int id = atoi(text);
             if (id == -1)
-                ResFatal("ResPropReadStr: %s:%d error reading Mangle for property %s.\n", fileName,
+                ResFatal("ResPropReadStr: %s:%d error reading Mangle for property %s.\n", ResPropFileName(file),
                          XFileLineNumber(file), name);
             if (id > 0) {
                 StrPrintf(target, capacity, "%s", StrTableGet(id));
@@ -442,10 +450,11 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
     }
     if (!done) {
         if (c != '"')
-            ResFatal("ResPropReadStr: %s:%d = property %s string must be enclosed in \"'s\n", fileName,
+            ResFatal("ResPropReadStr: %s:%d = property %s string must be enclosed in \"'s\n",
+                     ResPropFileName(file),
                      XFileLineNumber(file), name);
         if (!ResPropReadQuoted(file, target, capacity, false))
-            ResFatal("ResPropReadStr: %s:%d = property %s string too large (size %d)\n", fileName,
+            ResFatal("ResPropReadStr: %s:%d = property %s string too large (size %d)\n", ResPropFileName(file),
                      XFileLineNumber(file), name, capacity);
         c = ResPropSkipWS(file);
         if (c == ')')
@@ -454,7 +463,8 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
         c = ResPropSkipWS(file);
     }
     if (c != ';')
-        ResFatal("ResPropReadStr: %s:%d = property %s missing ;\n", fileName, XFileLineNumber(file), name);
+        ResFatal("ResPropReadStr: %s:%d = property %s missing ;\n",
+                 ResPropFileName(file), XFileLineNumber(file), name);
 
     if (!present) {
         ResPropSetResStr(r, name, target, 0);
@@ -467,14 +477,14 @@ int ResPropReadStr(Res *r, const char *name, XFile *file, int flags)
 
 int ResPropReadStrID(Res *r, const char *name, XFile *file, int flags)
 {
-    const char *fileName = ResPropFileName(file);
     int c = ResPropSkipWS(file);
     bool mangle = c == 'M';
     if (mangle) {
         if (!ResPropReadMangle(file))
-            ResFatal("ResPropReadStrID: %s:%d - Mangle misspelled?\n", fileName, XFileLineNumber(file));
+            ResFatal("ResPropReadStrID: %s:%d - Mangle misspelled?\n",
+                     ResPropFileName(file), XFileLineNumber(file));
         if (ResPropSkipWS(file) != '(')
-            ResFatal("ResPropReadStrID: %s:%d - Missing '(' after Mangle.\n", fileName,
+            ResFatal("ResPropReadStrID: %s:%d - Missing '(' after Mangle.\n", ResPropFileName(file),
                      XFileLineNumber(file));
         c = ResPropSkipWS(file);
     }
@@ -482,21 +492,22 @@ int ResPropReadStrID(Res *r, const char *name, XFile *file, int flags)
     if (c == '"') {
         char text[RESPROP_STRID_SIZE];
         if (!ResPropReadQuoted(file, text, sizeof(text), true))
-            ResFatal("ResPropReadStrID: %s:%d - string to big\n", fileName, XFileLineNumber(file));
+            ResFatal("ResPropReadStrID: %s:%d - string to big\n", ResPropFileName(file), XFileLineNumber(file));
         value = StrTableAdd(text);
     } else if (isdigit(c) || c == '+' || c == '-') {
         char text[RESPROP_NUMBER_SIZE];
         ResPropCollectNumber(file, c, text, "ResPropReadStrID: %s:%d - Integer to big\n");
         if (!ResPropConvertNumber(text, &value))
-            ResFatal("ResPropReadStrID: %s:%d - Integer conversion error\n", fileName, XFileLineNumber(file));
+            ResFatal("ResPropReadStrID: %s:%d - Integer conversion error\n",
+                     ResPropFileName(file), XFileLineNumber(file));
     } else {
-        ResFatal("ResPropReadStrID: %s:%d - Invalid Integer\n", fileName, XFileLineNumber(file));
+        ResFatal("ResPropReadStrID: %s:%d - Invalid Integer\n", ResPropFileName(file), XFileLineNumber(file));
     }
     if (mangle && ResPropSkipWS(file) != ')')
-        ResFatal("ResPropReadStrID: %s:%d - forgot ')' after Mangle call?\n", fileName,
+        ResFatal("ResPropReadStrID: %s:%d - forgot ')' after Mangle call?\n", ResPropFileName(file),
                  XFileLineNumber(file));
     if (ResPropSkipWS(file) != ';')
-        ResFatal("ResPropReadStrID: %s:%d - forgot ';'?\n", fileName, XFileLineNumber(file));
+        ResFatal("ResPropReadStrID: %s:%d - forgot ';'?\n", ResPropFileName(file), XFileLineNumber(file));
     ResPropSetStrID(r, name, value, 0);
     return 1;
 }
@@ -505,7 +516,6 @@ int ResPropReadStrID(Res *r, const char *name, XFile *file, int flags)
 
 int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const char *prefix)
 {
-    const char *fileName = ResPropFileName(file);
     const char *owner = ResNameOf(r);
     int at;
     int c = ResPropSkipWS(file, &at);
@@ -526,14 +536,14 @@ int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const cha
                 resName[n] = 0;
                 ResFatal("ResPropRead: %s:%d - for property '%s.%s' ResName '%s' too long (forget to close "
                          "\"?)\n",
-                         fileName, XFileLineNumber(file), owner, name, resName);
+                         ResPropFileName(file), XFileLineNumber(file), owner, name, resName);
             }
             resName[n++] = (char)c;
         }
         resName[n] = 0;
         if (ResPropSkipWS(file) != ';')
             ResFatal("ResPropRead: %s:%d - property declaration for '%s.%s' = '%s' not terminated by a ';'\n",
-                     fileName, XFileLineNumber(file), owner, name, resName);
+                     ResPropFileName(file), XFileLineNumber(file), owner, name, resName);
         Res *target = ResAlloc(resName, 0);
         ResPropSetResID(r, name, target->rID, 0);
         return 1;
@@ -542,10 +552,10 @@ int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const cha
     // An inline declaration: a type name, an optional name in parentheses, a block.
     char typeName[RESTYPE_NAME_SIZE];
     int n = 0;
-    while (!isspace(c) && c != '(' && c != '{') {
+    while (!ResPropSpace(c) && c != '(' && c != '{') {
         if (n == RESTYPE_NAME_SIZE - 1) {
             typeName[n] = 0;
-            ResFatal("ResPropRead: %s:%d - For '%s.%s', ResType name '%s...' too long\n", fileName,
+            ResFatal("ResPropRead: %s:%d - For '%s.%s', ResType name '%s...' too long\n", ResPropFileName(file),
                      XFileLineNumber(file), owner, name, typeName);
         }
         typeName[n++] = (char)c;
@@ -553,13 +563,14 @@ int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const cha
     }
     typeName[n] = 0;
     if (n <= 1)
-        ResFatal("ResPropRead: %s:%d - For '%s.%s', No ResType Name %s\n", fileName, XFileLineNumber(file),
+        ResFatal("ResPropRead: %s:%d - For '%s.%s', No ResType Name %s\n",
+                 ResPropFileName(file), XFileLineNumber(file),
                  owner, name, typeName);
     int type = ResTypeFindByName(typeName);
     if (type < 0)
-        ResFatal("ResPropRead: %s:%d - For '%s.%s', No ResType by the name of '%s'\n", fileName,
+        ResFatal("ResPropRead: %s:%d - For '%s.%s', No ResType by the name of '%s'\n", ResPropFileName(file),
                  XFileLineNumber(file), owner, name, typeName);
-    if (isspace(c))
+    if (ResPropSpace(c))
         c = ResPropSkipWS(file, &at);
     else
         at = ResPropTell(file) - 1;
@@ -576,7 +587,7 @@ int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const cha
                 resName[n] = 0;
                 ResFatal("ResPropRead: %s:%d - For '%s.%s', 'ResType %s', ResName '%s' too long (forget to "
                          "close \"?)\n",
-                         fileName, XFileLineNumber(file), owner, name, typeName, resName);
+                         ResPropFileName(file), XFileLineNumber(file), owner, name, typeName, resName);
             }
             resName[n++] = (char)c;
             c = ResPropReadChar(file);
@@ -590,7 +601,7 @@ int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const cha
             if (StrPrintf(joined, sizeof(joined), "%s/%s", prefix, resName) >= (int)sizeof(joined))
                 ResFatal("ResPropRead: %s:%d - For '%s.%s', 'ResType %s', ResName '%s' too long (no room to "
                          "insert prefix)\n",
-                         fileName, XFileLineNumber(file), owner, name, typeName, resName);
+                         ResPropFileName(file), XFileLineNumber(file), owner, name, typeName, resName);
             memcpy(resName, joined, sizeof(resName));
         }
     } else if (c == '{') {
@@ -598,7 +609,7 @@ int ResPropReadResID(Res *r, const char *name, XFile *file, int flags, const cha
     } else {
         ResFatal("ResPropRead: %s:%d - For '%s.%s', 'ResType %s', ResName '%s', ResTypeName not followed by "
                  "'(' or '{'\n",
-                 fileName, XFileLineNumber(file), owner, name, typeName, resName);
+                 ResPropFileName(file), XFileLineNumber(file), owner, name, typeName, resName);
     }
 
     // A resource of that name that exists already is read with its own type.

@@ -70,6 +70,7 @@ void ResTypeUnInit()
     }
     DArrayFree(&resTypeDArray);
     DArrayFree(&resTypeExtDArray);
+    ResPropForgetFound();
     resTypeReady = false;
     resTypeBase = -1;
     resTypeScript = -1;
@@ -104,6 +105,7 @@ ResTypeExt *ResTypeExtGet(int i)
 // name with the same checksum is fatal.
 static void ResTypeHashAdd(ResType *t, ResPropDesc *desc, bool own, const char *caller)
 {
+    ResPropForgetFound();
     HashTableEntry *entry;
     ResPropDesc *present = (ResPropDesc *)HashTableFind(&t->rtPropHash, desc->pdHash, &entry);
     if (!present) {

@@ -89,17 +89,69 @@ uint32_t EventOwnerFlags(Res *r)
     return owner ? owner->sEventFlags : 0;
 }
 
+// Labels found before, by script and label text. The first label of a list
+// that equals a text ignoring case is the same for every text that equals it
+// ignoring case, so an entry is trusted while no list has changed since
+// (eventLabelsChanged) and the text still equals its label ignoring case.
+struct EventFound {
+    const Script *owner;
+    PROPERTY *label;
+    uint32_t stamp;
+};
+
+enum { EVENT_FOUND_SIZE = 256 };
+static EventFound eventFound[EVENT_FOUND_SIZE];
+static uint32_t eventLabelsChanged = 1;   // bumped whenever a label list changes
+
+static void EventLabelsChanged()
+{
+    eventLabelsChanged++;
+}
+
 PROPERTY *EventFindLabel(Script *owner, const char *label)
 {
+    if (!owner)
+        return nullptr;
+    uintptr_t h = ((uintptr_t)owner >> 3 ^ (uintptr_t)label >> 2) % EVENT_FOUND_SIZE;
+    EventFound &found = eventFound[h];
+    if (found.owner == owner && found.stamp == eventLabelsChanged &&
+        (found.label->pName->sText == label || strcasecmp(found.label->pName->sText, label) == 0))
+        return found.label;
     // Scripts name labels with string constants, usually the very string the
     // compiled label's name is.
-    for (PROPERTY *p = owner ? owner->pList : nullptr; p; p = p->pNext)
-        if (p->pName->sText == label || strcasecmp(p->pName->sText, label) == 0)
+    for (PROPERTY *p = owner->pList; p; p = p->pNext) {
+        if (p->pName->sText == label || strcasecmp(p->pName->sText, label) == 0) {
+            found = {owner, p, eventLabelsChanged};
             return p;
+        }
+    }
     return nullptr;
 }
 
 // ---- delivery ----
+
+enum { EVENT_VALUES_INLINE = 16 };
+
+// The label's public string for the parameters, as SStrCreate makes it. The
+// engine sends the same few labels all the time: the string made for a
+// label's address before (kept by handle, which outlives any header) is taken
+// again while it is alive with that very text, which is what interning would
+// find, without the hashing.
+enum { EVENT_LABEL_STRINGS = 64 };
+static uint32_t eventLabelStrings[EVENT_LABEL_STRINGS];
+
+static SStr *EventLabelString(const char *label)
+{
+    uint32_t &slot = eventLabelStrings[((uintptr_t)label >> 2) % EVENT_LABEL_STRINGS];
+    SStr *s = SStrFromHandle(slot);
+    if (s && s->sNum >= 1 && strcmp(s->sText, label) == 0) {
+        s->sNum++;
+        return s;
+    }
+    s = SStrCreate(label, -1, 1);
+    slot = SStrGetHandle(s);
+    return s;
+}
 
 int ResParseEvent(Res *r, const char *label, uint32_t bit, const char *types, ...)
 {
@@ -113,26 +165,41 @@ int ResParseEvent(Res *r, const char *label, uint32_t bit, const char *types, ..
     if (!owner || !CodeReady())
         return 0;
 
-    // The parameter list: SELF, the label, then the further values.
-    std::vector<CodeValue> list;
-    std::vector<SStr *> made;
-    made.push_back(SStrCreate(label, -1, 1));
-    list.push_back({CODE_TYPE_RESID, r->rID});
-    list.push_back({CODE_TYPE_STR, (int32_t)SStrGetHandle(made.back())});
+    // The parameter list: SELF, the label, then the further values; on the
+    // stack unless there are many.
+    if (!types)
+        types = "";
+    size_t most = strlen(types) + 2;
+    CodeValue smallList[EVENT_VALUES_INLINE];
+    SStr *smallMade[EVENT_VALUES_INLINE];
+    std::vector<CodeValue> bigList;
+    std::vector<SStr *> bigMade;
+    CodeValue *list = smallList;
+    SStr **made = smallMade;
+    if (most > EVENT_VALUES_INLINE) {
+        bigList.resize(most);
+        bigMade.resize(most);
+        list = bigList.data();
+        made = bigMade.data();
+    }
+    int n = 0, strings = 0;
+    made[strings++] = EventLabelString(label);
+    list[n++] = {CODE_TYPE_RESID, r->rID};
+    list[n++] = {CODE_TYPE_STR, (int32_t)SStrGetHandle(made[0])};
     va_list ap;
     va_start(ap, types);
-    for (const char *t = types ? types : ""; *t; t++) {
+    for (const char *t = types; *t; t++) {
         switch (*t) {
         case 'd':
-            list.push_back({CODE_TYPE_INT, va_arg(ap, int)});
+            list[n++] = {CODE_TYPE_INT, va_arg(ap, int)};
             break;
         case 'r':
-            list.push_back({CODE_TYPE_RESID, va_arg(ap, int)});
+            list[n++] = {CODE_TYPE_RESID, va_arg(ap, int)};
             break;
         case 's': {
             const char *text = va_arg(ap, const char *);
-            made.push_back(SStrCreate(text, -1, 1));
-            list.push_back({CODE_TYPE_STR, (int32_t)SStrGetHandle(made.back())});
+            made[strings] = SStrCreate(text, -1, 1);
+            list[n++] = {CODE_TYPE_STR, (int32_t)SStrGetHandle(made[strings++])};
             break;
         }
         default:
@@ -143,9 +210,8 @@ int ResParseEvent(Res *r, const char *label, uint32_t bit, const char *types, ..
     }
     va_end(ap);
     int base = iState->paramBase;
-    int n = (int)list.size();
     CodeValue *params = InterpParams(base + n + 1) + base;
-    memcpy(params, list.data(), sizeof(CodeValue) * (size_t)n);
+    memcpy(params, list, sizeof(CodeValue) * (size_t)n);
     params[n] = {CODE_TYPE_NONE, 0};
     interpArgCount = n;
 
@@ -158,8 +224,8 @@ int ResParseEvent(Res *r, const char *label, uint32_t bit, const char *types, ..
             }
         }
     }
-    for (SStr *s : made)
-        SStrFree(s);
+    for (int i = 0; i < strings; i++)
+        SStrFree(made[i]);
     return block;
 }
 
@@ -175,12 +241,14 @@ static const char *EventScriptName()
 
 void EventInit()
 {
+    EventLabelsChanged();
     resParseEventProc = EventHook;
     resTypeScriptNameProc = EventScriptName;
 }
 
 void EventUnInit()
 {
+    EventLabelsChanged();
     resParseEventProc = nullptr;
     resTypeScriptNameProc = nullptr;
 }
@@ -236,6 +304,7 @@ void CodeDecompileRes(Res *r)
 // Sorted by name ignoring case; an entry goes after those of an equal name.
 static void PropertyInsert(Script *s, SStr *name, SStr *value)
 {
+    EventLabelsChanged();
     PROPERTY *p = (PROPERTY *)ResDataAllocFor(&s->sRes, sizeof(PROPERTY), RES_RECORD_ALIGN);
     p->pName = name;
     p->pValue = value;
@@ -248,6 +317,7 @@ static void PropertyInsert(Script *s, SStr *name, SStr *value)
 
 void PropertyFree(PROPERTY **list, PROPERTY *entry)
 {
+    EventLabelsChanged();
     PROPERTY **link = list;
     while (*link && *link != entry)
         link = &(*link)->pNext;
@@ -269,6 +339,7 @@ static Res *ScriptAlloc(const char *name, ResID id, int flags)
     if (name && (flags & RES_LOAD_QUIET) && XFileFindPath(name, nullptr, 0) != XFILE_STATUS_OK)
         return nullptr;
     Script *s = (Script *)ResRecordAlloc((int)sizeof(Script));
+    EventLabelsChanged();   // a new script may sit where a released one was
     s->pList = nullptr;
     s->sEventFlags = 0;
     s->sCodeHolderID = -1;
@@ -278,6 +349,7 @@ static Res *ScriptAlloc(const char *name, ResID id, int flags)
 
 static void ScriptFree(Res *r)
 {
+    EventLabelsChanged();
     Script *s = (Script *)r;
     while (s->pList)
         PropertyFree(&s->pList, s->pList);

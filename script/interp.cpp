@@ -22,7 +22,6 @@
 #include "script/decomp.h"
 #include "script/event.h"
 #include "script/lex.h"
-#include "script/lib_res.h"
 #include "script/registry.h"
 #include "script/sstr.h"
 #include "script/sysvar.h"
@@ -170,7 +169,6 @@ void CodeInit()
     CodeCompileSetDebugComp(codeSettings.codeDebugComp);
     InterpInit(codeSettings.codeMaxInstr);
     FunctionInit();
-    LibResReset();
     CodeDecompileInit();
     CodeDecompileSetDebug(codeSettings.codeDebugDecomp);
     EventInit();
@@ -182,7 +180,6 @@ void CodeUnInit()
     if (!codeReady)
         return;
     InterpFastUnInit();
-    LibResReset();
     EventUnInit();
     FunctionUnInit();
     DArrayFree(&iStateStackDArray);

@@ -178,43 +178,6 @@ FN_HANDLER(FnFileExist)
 
 // ---- properties ----
 
-// Descriptors by type and name text: the property names of scripts are
-// string constants, the same text at the same address call after call. An
-// entry is trusted only when its descriptor still carries that name.
-struct FnPropCacheEntry {
-    const char *name;
-    int type;
-    ResPropDesc *desc;
-};
-
-enum { FN_PROP_CACHE_SIZE = 256 };
-static FnPropCacheEntry fnPropCache[FN_PROP_CACHE_SIZE];
-
-void LibResReset()
-{
-    memset(fnPropCache, 0, sizeof(fnPropCache));
-}
-
-static bool FnPropSameName(const char *a, const char *b)
-{
-    for (; *a == *b; a++, b++)
-        if (!*a)
-            return true;
-    return false;
-}
-
-static ResPropDesc *FnPropFind(Res *r, const char *name)
-{
-    size_t h = ((uintptr_t)name >> 3 ^ (size_t)r->rTypeID * 2654435761u) % FN_PROP_CACHE_SIZE;
-    FnPropCacheEntry &e = fnPropCache[h];
-    if (e.name == name && e.type == r->rTypeID && FnPropSameName(e.desc->pdName, name))
-        return e.desc;
-    ResPropDesc *d = ResPropFind(r, name);
-    if (d)
-        e = {name, r->rTypeID, d};
-    return d;
-}
-
 // The resource and the property name of a property function; false (the
 // default result) when either is missing.
 static bool FnPropArgs(CodeValue *args, Res **r, const char **name)
@@ -239,7 +202,7 @@ FN_HANDLER(FnResPropGetInt)
         result->value = 0;
         return;
     }
-    ResPropDesc *d = FnPropFind(r, name);
+    ResPropDesc *d = ResPropFind(r, name);
     if (!(d ? ResPropGetIntDesc(r, d, &value, 0) : ResPropGetInt(r, name, &value, 0)))
         FnPropFailed("ResPropGetInt", "get", r, name);
     result->value = value;
@@ -302,7 +265,7 @@ FN_HANDLER(FnResPropSetInt)
     result->value = 0;
     if (!FnPropArgs(args, &r, &name))
         return;
-    ResPropDesc *d = FnPropFind(r, name);
+    ResPropDesc *d = ResPropFind(r, name);
     ResID id = r->rID;
     result->value = d && ResPropSetIntDesc(r, d, args[2].value, 1);
     if (!result->value)

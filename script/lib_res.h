@@ -4,10 +4,6 @@
 #pragma once
 #include "script/registry.h"
 
-// Forgets what the functions keep between calls (the script system starts
-// or stops).
-void LibResReset();
-
 FN_HANDLER(FnAddGamePath);
 FN_HANDLER(FnResSaveAsAbs);
 FN_HANDLER(FnResSaveAs);

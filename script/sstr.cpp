@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "core/balloc.h"
 #include "core/log.h"
@@ -21,6 +22,7 @@ static BAlloc sstrHeaderBAlloc;
 static int sstrPerBlock;        // headers carved from one pool block
 static int sstrStampedBlocks;   // pool blocks whose headers carry their handles
 static SStr *sstrEmpty;
+static std::vector<SStr *> sstrByHandle; // every stamped header, at its handle - 1
 
 // The bucket of a text: a hash over all of its bytes, with the high bits
 // folded down so the low ones that pick the bucket depend on every byte. The
@@ -54,6 +56,7 @@ static void SStrStampBlocks()
             SStrStampKeep(s);
             s->sHandle = (uint32_t)(sstrStampedBlocks * sstrPerBlock + r + 1);
             s->sNum = SSTR_FREED;
+            sstrByHandle.push_back(s);
         }
         sstrStampedBlocks++;
     }
@@ -66,14 +69,9 @@ uint32_t SStrGetHandle(const SStr *s)
 
 SStr *SStrFromHandle(uint32_t handle)
 {
-    if (handle == 0 || sstrPerBlock == 0)
-        return nullptr;
+    // Handle 0 wraps to the largest index, which no table reaches.
     uint32_t index = handle - 1;
-    uint32_t block = index / (uint32_t)sstrPerBlock;
-    if (block >= (uint32_t)sstrHeaderBAlloc.blockList.count)
-        return nullptr;
-    char *base = (char *)sstrHeaderBAlloc.blockList.items[block];
-    return (SStr *)(base + (index % (uint32_t)sstrPerBlock) * (uint32_t)sstrHeaderBAlloc.recordSize);
+    return index < sstrByHandle.size() ? sstrByHandle[index] : nullptr;
 }
 
 void SStrInit()
@@ -84,6 +82,7 @@ void SStrInit()
                BALLOC_FLAG_NO_DATA_INDEX, nullptr, nullptr, nullptr);
     sstrPerBlock = (sstrHeaderBAlloc.blockSize - 1) / sstrHeaderBAlloc.recordSize;
     sstrStampedBlocks = 0;
+    sstrByHandle.clear();
     sstrEmpty = SStrCreate("", 0, 1);
 }
 
@@ -97,6 +96,7 @@ void SStrUnInit()
         bucket = nullptr;
     }
     BAllocFree(&sstrHeaderBAlloc);
+    std::vector<SStr *>().swap(sstrByHandle);
     sstrPerBlock = 0;
     sstrStampedBlocks = 0;
     LogPrintf(LOG_BOOT, "SStrUnInit: UnInitialization complete\n");

@@ -165,6 +165,43 @@ TEST_F(SplayTest, IteratorIsPreOrderWithChains)
     EXPECT_EQ(Snapshot(), "2 2b 1 3");
 }
 
+TEST_F(SplayTest, ShapeAfterAFixedRunOfWork)
+{
+    // The iterator's order is the tree's shape, which every insert, delete and
+    // find (found or not) sets: this run's shape, as splaying has always left it.
+    static Item store[400];
+    std::vector<Item *> live;
+    std::mt19937 rng(2024);
+    int made = 0;
+    for (int step = 0; step < 300; step++) {
+        int key = (int)(rng() % 90);
+        int op = (int)(rng() % 10);
+        if (op < 5) {
+            if (made < 400) {
+                Item *item = &store[made];
+                *item = Item{key, (char)('a' + made % 26)};
+                made++;
+                SplayTreeInsert(&tree, item);
+                live.push_back(item);
+            }
+        } else if (op < 7) {
+            if (!live.empty()) {
+                size_t pick = rng() % live.size();
+                SplayTreeDelete(&tree, live[pick]);
+                live.erase(live.begin() + (long)pick);
+            }
+        } else {
+            Find(key);
+        }
+    }
+    EXPECT_EQ(Snapshot(),
+              "9w 8w 8b 8y 7u 0a 0s 5a 3h 3z 1v 13u 85v 77y 19a 19g 19d 16t 16n 18k 17h 48k 38w 35t 33c 33x 26f "
+              "26k 24m 24t 25y 27i 27s 31g 31e 31r 28p 28h 30f 30r 30y 29c 29f 32v 32m 34c 37r 37s 42h 42h 42n "
+              "46t 46n 46i 46b 44z 43d 45c 60s 60e 58e 58q 58l 54b 54f 51k 51o 51o 49i 50y 56l 65d 65m 65d 62p "
+              "62j 64u 64s 64q 75h 75f 68x 73x 73i 71r 69u 78t 84n 84r 80p 79l 79g 79v 81c 83c 83g 86w 89l 87k "
+              "87b 87w");
+}
+
 TEST_F(SplayTest, AgreesWithAModelUnderRandomWork)
 {
     // model: per key, the items in the order find and delete see them (the
@@ -211,6 +248,91 @@ TEST_F(SplayTest, AgreesWithAModelUnderRandomWork)
     for (auto &[key, same] : model)
         expect.insert(same.begin(), same.end());
     EXPECT_TRUE(snapshot == expect);
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+// Keyed trees compare the unsigned keys kept in their nodes: the same results
+// and the same shapes (the iterator's order) as a tree comparing the items.
+struct KeyedItem {
+    uint32_t key;
+};
+
+int CompareKeyedItems(const void *a, const void *b)
+{
+    uint32_t x = ((const KeyedItem *)a)->key, y = ((const KeyedItem *)b)->key;
+    return x < y ? -1 : x > y;
+}
+
+int CompareKeyToKeyedItem(const void *key, const void *item)
+{
+    uint32_t x = *(const uint32_t *)key, y = ((const KeyedItem *)item)->key;
+    return x < y ? -1 : x > y;
+}
+
+uint32_t KeyOfKeyedItem(const void *item)
+{
+    return ((const KeyedItem *)item)->key;
+}
+
+std::vector<const void *> Items(SplayTree *tree)
+{
+    std::vector<const void *> items;
+    SplayTreeIterator it;
+    SplayTreeIteratorCreate(tree, &it);
+    while (const void *item = SplayTreeIteratorNext(&it))
+        items.push_back(item);
+    SplayTreeIteratorFree(&it);
+    return items;
+}
+
+TEST_F(SplayTest, KeyedTreeTakesTheShapesOfTheComparingTree)
+{
+    SplayTree keyed;
+    SplayTreeInitKeyed(&keyed, "Keyed", 0, KeyOfKeyedItem);
+    SplayTree compared;
+    SplayTreeInit(&compared, "Compared", 0, CompareKeyedItems, CompareKeyToKeyedItem);
+    // Keys on both sides of 2^31, a few of them equal.
+    const uint32_t keys[] = {0u, 1u, 7u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    std::vector<KeyedItem> store(2000);
+    std::vector<KeyedItem *> live;
+    std::mt19937 rng(99);
+    int made = 0;
+    for (int step = 0; step < 4000; step++) {
+        uint32_t key = keys[rng() % 8] + (uint32_t)(rng() % 3) * 0x01000000u;
+        switch (rng() % 3) {
+        case 0:
+            if (made < (int)store.size()) {
+                KeyedItem *item = &store[made++];
+                item->key = key;
+                SplayTreeInsert(&keyed, item);
+                SplayTreeInsert(&compared, item);
+                live.push_back(item);
+            }
+            break;
+        case 1:
+            if (!live.empty()) {
+                size_t pick = rng() % live.size();
+                SplayTreeDelete(&keyed, live[pick]);
+                SplayTreeDelete(&compared, live[pick]);
+                live.erase(live.begin() + (long)pick);
+            }
+            break;
+        default:
+        {
+            // A find by the plain key, then one through the key pointer: a
+            // second splay for an absent key may still move the tree.
+            const void *found = SplayTreeFindKey(&keyed, key);
+            ASSERT_EQ(found, SplayTreeFind(&compared, &key)) << "step " << step;
+            ASSERT_EQ(SplayTreeFind(&keyed, &key), SplayTreeFind(&compared, &key)) << "step " << step;
+        }
+        }
+        ASSERT_EQ(keyed.count, compared.count);
+        if (step % 100 == 0)
+            ASSERT_EQ(Items(&keyed), Items(&compared)) << "step " << step;
+    }
+    EXPECT_EQ(Items(&keyed), Items(&compared));
+    SplayTreeFreeAll(&keyed);
+    SplayTreeFreeAll(&compared);
     EXPECT_EQ(ErrorLog(), "");
 }
 

@@ -349,6 +349,36 @@ TEST_F(VideoTest, PictureWithoutTheKeyColourDrawsAllItsRuns)
     EXPECT_EQ(Letters(dst), Rows({"BBBBA"}));
 }
 
+TEST_F(VideoTest, PackedPictureFollowsItsPaletteTheKeyAndNewPackets)
+{
+    // Drawn once, then with a colour of its palette table changed, with the
+    // key moved onto the colour of a run, with the old key back, and with
+    // other packets written over its data.
+    Screen(2);
+    VideoSurface *s = Picture({"AAAABCkkkk", "kkkkDDDDEF"});
+    VideoRLECompress(s);
+    VideoSurface *dst = Canvas(10, 2);
+    VideoBlitClipped(s, 0, 0, 10, 2, dst, 0, 0);
+    EXPECT_EQ(Letters(dst), Rows({"AAAABC....", "....DDDDEF"}));
+
+    s->vsPalette16[Index('D')] = (uint16_t)VideoColorToPixel(Color(Index('G')));
+    VideoBlitClipped(s, 0, 0, 10, 2, dst, 0, 0);
+    EXPECT_EQ(Letters(dst), Rows({"AAAABC....", "....GGGGEF"}));
+
+    uint32_t a = Color(Index('A'));
+    VideoSetTransparentColor((int)(a >> 16), (int)(a >> 8 & 0xFF), (int)(a & 0xFF));
+    dst = Canvas(10, 2);
+    VideoBlitClipped(s, 0, 0, 10, 2, dst, 0, 0);
+    EXPECT_EQ(Letters(dst), Rows({"....BCkkkk", "kkkkGGGGEF"}));
+    VideoSetTransparentColor(0xFF, 0, 0xFF);
+
+    // The same packet bytes but for the colour of the first run.
+    ASSERT_EQ(s->vsData[0], 4);
+    s->vsData[1] = (uint8_t)Index('H');
+    VideoBlitClipped(s, 0, 0, 10, 2, dst, 0, 0);
+    EXPECT_EQ(Letters(dst), Rows({"HHHHBCkkkk", "kkkkGGGGEF"}));
+}
+
 // A 4 x 3 RLE surface holding exactly the given packet bytes.
 VideoSurface *RawRLE(const std::vector<uint8_t> &bytes)
 {

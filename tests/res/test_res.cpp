@@ -48,6 +48,19 @@ TEST_F(ResTest, NamesAreNormalisedCaseSensitiveAndLoadedOnce)
     EXPECT_TRUE(a->rFlags & RES_LOADED);
 }
 
+TEST_F(ResTest, NameChecksumsOfEveryLength)
+{
+    // Lengths around the eight- and four-byte steps of the checksum, and
+    // bytes with the high bit set.
+    std::string name;
+    for (int n = 1; n <= 21; n++) {
+        name += (char)(n % 3 == 0 ? 0xE0 + n : 'a' + n);
+        Res *r = ResCreateWithPropFileByTypeID(ThingType(), 0, name.c_str(), nullptr);
+        EXPECT_EQ(r->rNameHash, (uint32_t)crc32(0L, (const Bytef *)name.data(), (uInt)name.size())) << n;
+        EXPECT_EQ(ResAlloc(name.c_str(), RES_LOAD_FIND_ONLY), r) << n;
+    }
+}
+
 TEST_F(ResTest, CompanionFileIsReadAfterTheInitProc)
 {
     Put("level.th.p", "{ Value = 5; }");

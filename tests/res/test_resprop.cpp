@@ -1,6 +1,8 @@
 // Typed property access by name: integers by field size, exact names,
 // procedures and their kinds, resource strings and their capacities,
 // defaults, and named constants.
+#include <zlib.h>
+
 #include "res_fixture.h"
 
 using namespace restest;
@@ -65,6 +67,39 @@ TEST_F(ResTest, NamesMatchExactlyAndProceduresDecide)
     EXPECT_EQ(journal, (std::vector<std::string>{"set-kind-1", "set-kind-2", "set-kind-3", "set-kind-4",
                                                  "set-kind-5", "set-kind-1"}));
     EXPECT_EQ(t->guarded, 5);
+}
+
+TEST_F(ResTest, PropertyNameChecksumIsAdler32)
+{
+    // Short names, bytes with the high bit set, and names long enough for
+    // the sums to be reduced on the way.
+    std::vector<std::string> names = {"", "a", "Width", "\xff\xfe\x80", std::string(5552, '\xff'),
+                                      std::string(12000, 'z') + "tail"};
+    for (const std::string &name : names)
+        EXPECT_EQ(ResPropHash(name.c_str()),
+                  (uint32_t)adler32(adler32(0L, Z_NULL, 0), (const Bytef *)name.data(), (uInt)name.size()))
+            << name.size();
+}
+
+TEST_F(ResTest, OneNameBufferNamingPropertiesInTurn)
+{
+    // Descriptors found before are remembered by the address of the name:
+    // the text at that address decides all the same.
+    Thing *t = NewThing("t");
+    t->value = 1;
+    t->count = 2;
+    char name[16];
+    const struct {
+        const char *text;
+        int found, value;
+    } cases[] = {{"Value", 1, 1}, {"Count", 1, 2}, {"count", 0, 0}, {"Value", 1, 1}, {"Valu", 0, 0}, {"Count", 1, 2}};
+    for (const auto &c : cases) {
+        strcpy(name, c.text);
+        int v = 0;
+        EXPECT_EQ(ResPropGetInt(&t->hdr, name, &v, 0), c.found) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(ResPropFind(&t->hdr, name) != nullptr, c.found == 1) << c.text;
+    }
 }
 
 TEST_F(ResTest, CopyStrAttachesOnceAndNeverGrows)

@@ -129,6 +129,22 @@ TEST_F(EventTest, LabelsOfOneNameIgnoringCaseAreAllKept)
     EXPECT_EQ(boot.find("second"), std::string::npos);
 }
 
+TEST_F(EventTest, LabelsAreFoundAnewInAScriptLoadedWhereAnotherWas)
+{
+    // The second script takes the released one's place in the pool.
+    const char *show = "show", *draw = "DRAW";
+    ResMark("level");
+    Res *first = Load("g.qz", "{\nshow\n{ one }\ndraw\n{ two }\n}\n");
+    EXPECT_EQ(Label(first, show), "{ one }");
+    EXPECT_EQ(Label(first, draw), "{ two }");
+    ResRelease("level");
+    Res *second = Load("h.qz", "{\ndraw\n{ three }\nDraw\n{ four }\n}\n");
+    ASSERT_EQ(second, first);
+    EXPECT_EQ(Label(second, show), "<none>");
+    EXPECT_EQ(Label(second, draw), "{ three }");
+    EXPECT_EQ(Label(second, "draw"), "{ three }");
+}
+
 // Braces inside strings (with escaped quotes), character constants and
 // comments do not end a block; the text is kept byte for byte.
 TEST_F(EventTest, ReaderFollowsStringsCharactersAndComments)
