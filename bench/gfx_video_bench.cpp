@@ -8,8 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/log.h"
-#include "core/scratch.h"
+#include "bench_font.h"
 #include "gfx/video.h"
 
 namespace {
@@ -18,20 +17,11 @@ const int SCREEN_W = 640, SCREEN_H = 480;
 const int SPRITE = 64;
 const int SPRITES_PER_PASS = 64;
 
-// Video with its pools, quiet: nothing is logged into the working directory.
-struct BenchVideo {
-    BenchVideo()
-    {
-        for (const char *channel : {"boot", "error", "warning", "debug"})
-            LogChannelSwitch(channel, 0);
-        ScratchInit();
-        VideoInit();
-    }
-};
-
+// Video with its pools, quiet, started once for the whole run with the
+// other drawing benchmarks (nothing is logged into the working directory).
 void BenchVideoStart()
 {
-    static BenchVideo video;
+    BenchFont();
 }
 
 // The sprite as palette indexes: a disc, index 0 (the key colour) outside it.
