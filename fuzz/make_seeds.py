@@ -21,9 +21,9 @@ import zipfile
 
 
 def load_assets(source):
-    spec = importlib.util.spec_from_file_location('make_assets', os.path.join(source, 'tools', 'make_assets.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader_spec = importlib.util.spec_from_file_location('make_assets', os.path.join(source, 'tools', 'make_assets.py'))
+    module = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(module)
     return module
 
 
