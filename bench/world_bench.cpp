@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_res.h"
+#include "fs/xzip.h"
 #include "console/cvar.h"
 #include "core/log.h"
 #include "gfx/animation.h"
@@ -274,8 +275,8 @@ BENCHMARK(TileView_Peer);
 
 // ---- one frame of the demo level ----
 
-// The demo's own tile sheet, tiles, map and actor pictures, without the
-// scripts (a frame here is the engine's share: step and draw).
+// The demo's own tile sheet, tiles, first map and actor pictures, without
+// the scripts (a frame here is the engine's share: step and draw).
 struct DemoLevel {
     TileMap *map = nullptr;
     GuiTileMap *view = nullptr;
@@ -286,11 +287,13 @@ DemoLevel &Demo()
     static DemoLevel d = [] {
         BenchWorldStart();
         DemoLevel level;
-        std::string demo = VORLO_SOURCE_DIR "/games/demo/world/";
+        // The pictures and the tile set from the demo's archive, mounted in
+        // the start directory; the map, without its scripts, loose in front.
+        WriteFile("demo_level.pk3", ReadFile(VORLO_SOURCE_DIR "/games/demo/demo.pk3"));
+        XZipAddPath("");
         mkdir("world", 0755);
-        for (const char *file : {"tiles.pcx", "player.pcx", "blob.pcx", "tiles.ts.p"})
-            WriteFile(std::string("world/") + file, ReadFile(demo + file));
-        std::string map = std::regex_replace(ReadFile(demo + "level.tm.p"), std::regex(".*ScriptID.*\n"), "");
+        std::string map = std::regex_replace(ReadFile(VORLO_SOURCE_DIR "/tools/demo_pk3/world/meadow.tm.p"),
+                                             std::regex(".*ScriptID.*\n"), "");
         WriteFile("world/level.tm.p", map);
         ResPropLoadFile("TileSet", "world/tiles.ts", "world/tiles.ts.p");
         ResPropLoadFile("TileMap", "world/level.tm", "world/level.tm.p");
