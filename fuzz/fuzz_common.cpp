@@ -39,6 +39,7 @@
 #include "gfx/imagefile.h"
 #include "platform/sys_plat.h"
 #include "res/res.h"
+#include "res/rescontent.h"
 #include "script/interp.h"
 #include "script/interp_run.h"
 
@@ -323,6 +324,8 @@ void FuzzWriteFile(const char *name, const uint8_t *data, size_t size)
 
 static void FuzzReset(int fatal)
 {
+    // The files an input was read from are gone below: so is their mention.
+    ResContentClear();
     XFileCloseAll();
     if (fatal) {
         // A run cut short leaves its states, its values on the stack and its

@@ -24,6 +24,7 @@
 #include "fs/ini.h"
 #include "fs/xfile.h"
 #include "gfx/video.h"
+#include "res/rescontent.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
 
@@ -147,10 +148,54 @@ static int ResAliasCompareKey(const void *key, const void *entry)
     return strcmp((const char *)key, ((const ResAlias *)entry)->raAlias);
 }
 
+// ---- the content being read ----
+
+enum { RES_CONTENT_DEPTH = 32 };
+
+struct ResContent {
+    const char *name;
+    XFile *file;
+};
+
+static ResContent resContent[RES_CONTENT_DEPTH];
+static int resContentDepth;
+
+void ResContentEnter(const char *name, XFile *file)
+{
+    if (resContentDepth < RES_CONTENT_DEPTH)
+        resContent[resContentDepth] = ResContent{name, file};
+    resContentDepth++;
+}
+
+void ResContentLeave()
+{
+    if (resContentDepth > 0)
+        resContentDepth--;
+}
+
+void ResContentClear()
+{
+    resContentDepth = 0;
+}
+
+void ResContentNameIn(const char *message)
+{
+    if (resContentDepth <= 0)
+        return;
+    const ResContent &c = resContent[(resContentDepth < RES_CONTENT_DEPTH ? resContentDepth : RES_CONTENT_DEPTH) - 1];
+    if (!c.name || !c.name[0] || (message && strstr(message, c.name)))
+        return;
+    if (c.file)
+        LogPrintf(LOG_ERROR, "%s:%d: the error below comes from this file\n", c.name, XFileLineNumber(c.file));
+    else
+        LogPrintf(LOG_ERROR, "%s: the error below comes from this file\n", c.name);
+}
+
 void ResFatalV(const char *fmt, va_list args)
 {
     char text[4096];
     vsnprintf(text, sizeof(text), fmt, args);
+    ResContentNameIn(text);
     LogPrintf(LOG_ERROR, "%s", text);
     SystemExit(SYSTEM_EXIT_FATAL);
 }
@@ -553,7 +598,9 @@ Res *ResAlloc(const char *name, int flags)
     r->rTypeID = type;
     SplayTreeInsert(&resSplayTree, r);
 
+    ResContentEnter(stored, nullptr);
     ResCallInit(r, flags);
+    ResContentLeave();
     r->rCreateTime = SystemGetTime();
     return r;
 }

@@ -19,6 +19,7 @@
 #include "core/str.h"
 #include "data/strtable.h"
 #include "fs/xfile.h"
+#include "res/rescontent.h"
 #include "res/restype.h"
 
 enum {
@@ -185,6 +186,7 @@ static bool ResPropReadMangle(XFile *file)
 
 int ResPropRead(Res *r, XFile *file, int flags)
 {
+    ResContentEnter(ResPropFileName(file), file);
     if (ResPropSkipWS(file) != '{')
         ResFatal("ResPropRead: %s:%d - Propertes must begin with a '{'\n",
                  ResPropFileName(file), XFileLineNumber(file));
@@ -240,6 +242,7 @@ int ResPropRead(Res *r, XFile *file, int flags)
         }
     }
     ResCallLoaded(r, flags);
+    ResContentLeave();
     return 1;
 }
 
@@ -665,7 +668,11 @@ int ResPropLoadFile(const char *typeName, const char *resName, const char *fileN
             XFileClose(&file);
             return 0;
         }
+        // What the new resource's own start-up finds wrong comes from the
+        // file it is loaded as.
+        ResContentEnter(fileName, nullptr);
         r = ResCreateWithPropFileByTypeID(type, 0, resName, nullptr);
+        ResContentLeave();
         // A type that reads its companion file has just read this one if it
         // is that file: read again, its children would be made twice.
         if ((r->rFlags & RES_PROPS_READ) && StrICmp(ResPropCompanionName(resName).c_str(), fileName) == 0) {

@@ -101,7 +101,11 @@ protected:
             std::filesystem::remove("error.log");
             Put("block.p", c.block);
             EXPECT_EXIT(LoadGui("owner", "block.p"), fatal, "") << c.block;
-            EXPECT_EQ(ErrorLog(), std::string("err: ") + c.message + "\n") << c.block;
+            // The message, after a line naming the file where it does not.
+            std::string expected = std::string("err: ") + c.message + "\n";
+            if (expected.find("block.p") == std::string::npos)
+                expected = "err: block.p:1: the error below comes from this file\n" + expected;
+            EXPECT_EQ(ErrorLog(), expected) << c.block;
         }
     }
 };
