@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "bench_res.h"
+#include "bench_font.h"
 #include "fs/xzip.h"
-#include "console/cvar.h"
-#include "core/log.h"
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/video.h"
 #include "gui/gui_tilemap.h"
-#include "platform/sys_plat.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
 #include "tests/gfx/picture_files.h"
@@ -73,17 +70,7 @@ std::string SpritePicture()
 struct BenchWorld {
     BenchWorld()
     {
-        for (const char *channel : {"boot", "error", "warning", "debug"})
-            LogChannelSwitch(channel, 0);
-        BenchResStart();
-        if (!VideoHasPrimary()) {
-            CVarInit();
-            sysPlatOptions.headless = 1;
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-            SDL_Init(SDL_INIT_VIDEO);
-            VideoInit();
-            VideoSetPrimary(640, 480, 2, 1);
-        }
+        BenchFont();   // the run's one start of the modules and the 16-bit screen
         // The whole screen is drawable (without the engine's screen-size variables).
         VideoSetClip(VideoGetPrimary(), 0, 0, 639, 479, nullptr);
         ImageType();
