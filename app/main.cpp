@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check.h"
 #include "app/main.h"
 #include "app/system.h"
 #include "audio/sound.h"
@@ -65,6 +66,9 @@ static const char mainUsage[] =
     "  --seed N             seed the random generator with N instead of the time\n"
     "  --audio-out FILE     write the mixed sound output to FILE (WAV)\n"
     "  --print-dir DIR      write print jobs to DIR/printjob_<id>.pdf\n"
+    "  --check PATH         check a game directory or one file without running it;\n"
+    "                       prints each problem as file:line: message and exits\n"
+    "                       0 when all is well, 1 when a problem was found\n"
     "  --help               show this help\n"
     "  --version            show the version\n";
 
@@ -127,6 +131,10 @@ static void MainParseOptions(int argc, char **argv)
             o.audioOut = value();
         } else if (!strcmp(arg, "--print-dir")) {
             o.printDir = value();
+        } else if (!strcmp(arg, "--check")) {
+            o.check = value();
+            if (argc != 3)
+                MainUsageExit();   // checking takes nothing else
         } else if (arg[0] == '-' && arg[1]) {
             MainUsageExit();
         } else if (o.gameDir) {
@@ -227,6 +235,8 @@ int main(int argc, char **argv)
 {
     MainParseOptions(argc, argv);
     SysPlatOptions &o = sysPlatOptions;
+    if (o.check)
+        return CheckRun(o.check);
     o.screenshot = MainAbsolutePath(o.screenshot);
     o.input = MainAbsolutePath(o.input);
     o.audioOut = MainAbsolutePath(o.audioOut);

@@ -51,13 +51,22 @@ static void SystemLogCallStack()
     InterpLogCallStack(LOG_DEBUG);
 }
 
+static void (*systemExitTrap)(int level);
+
 void SystemInstallHooks()
 {
-    static const SystemHooks hooks = {
+    static SystemHooks hooks = {
         SysPlatTimerElapsed, SysPlatPostQuit,     SystemAnimate,
         SystemLogCallStack,  SysPlatUnInit,       SysPlatFatalMessage,
     };
+    hooks.exitTrap = systemExitTrap;
     SystemSetHooks(&hooks);
+}
+
+void SystemSetExitTrap(void (*trap)(int level))
+{
+    systemExitTrap = trap;
+    SystemInstallHooks();
 }
 
 // ---- start-up steps ----
@@ -275,6 +284,7 @@ static void SystemInitTimes()
 struct SystemInitStep {
     const char *name;
     void (*run)();
+    bool runsContent;   // left out when the content is only checked (--check)
 };
 
 static const SystemInitStep systemInitSteps[] = {
@@ -288,7 +298,7 @@ static const SystemInitStep systemInitSteps[] = {
     {"pools and tables", SystemInitPools},
     {"debug variables", SystemInitDebugVars},
     {"modules", SystemInitModules},
-    {"autoexec.cfg", SystemInitAutoexecCfg},
+    {"autoexec.cfg", SystemInitAutoexecCfg, true},
     {"configuration variables", SystemInitVars},
     {"resources", SystemInitResources},
     {"language table", SystemInitLanguageTable},
@@ -302,7 +312,7 @@ static const SystemInitStep systemInitSteps[] = {
     {"cursor", SystemInitCursor},
     {"mark stack", SystemInitClearMarks},
     {"drawing", SystemInitDrawEnable},
-    {"autoexec.qz", SystemInitBoot},
+    {"autoexec.qz", SystemInitBoot, true},
     {"report", SystemInitReport},
     {"start-up times", SystemInitTimes},
 };
@@ -311,7 +321,8 @@ static_assert(sizeof(systemInitSteps) / sizeof(systemInitSteps[0]) == 27);
 void SystemInit()
 {
     for (const SystemInitStep &step : systemInitSteps)
-        step.run();
+        if (!(step.runsContent && sysPlatOptions.check))
+            step.run();
 }
 
 // ---- clock ----

@@ -7,6 +7,9 @@
 // first; main does it earlier still, so a fatal exit during registration
 // already reaches the platform.
 void SystemInstallHooks();
+// The trap a fatal exit calls first from now on (null: none), kept across
+// the hooks' reinstallation at start-up.
+void SystemSetExitTrap(void (*trap)(int level));
 
 void SystemInit();
 void SystemIdle();

@@ -35,6 +35,12 @@ static LogChannel logChannels[LOG_CHANNEL_TABLE_SIZE] = {
 
 static int logInitialised;
 static void (*logConsoleSink)(const char *text);
+static void (*logCapture)(int channel, const char *text);
+
+void LogSetCapture(void (*capture)(int channel, const char *text))
+{
+    logCapture = capture;
+}
 
 void LogSetConsoleSink(void (*sink)(const char *text))
 {
@@ -106,6 +112,15 @@ int LogPrintf(int channel, const char *fmt, ...)
     if (channel < 0 || channel >= LOG_CHANNEL_TABLE_SIZE)
         return 0;
     LogChannel *ch = &logChannels[channel];
+    if (logCapture) {
+        char text[4096];
+        va_list args;
+        va_start(args, fmt);
+        vsnprintf(text, sizeof(text), fmt, args);
+        va_end(args);
+        logCapture(channel, text);
+        return (int)strlen(text);
+    }
     if (!ch->enabled)
         return 0;
     if (!logInitialised)

@@ -19,6 +19,11 @@ void LogPreInit();
 void LogSetConsoleSink(void (*sink)(const char *text));
 void LogInit();
 void LogUnInit();
+// Hands every message of every channel, switched on or not, to capture
+// instead of the files, the console and the debugger (null: back to
+// normal). Used by the checking tool, which reports what the readers say and
+// writes nothing into the game.
+void LogSetCapture(void (*capture)(int channel, const char *text));
 
 // Channel switch of the `log` command: names compare without regard to case.
 // Returns 1 when a channel of that name exists.

@@ -67,6 +67,8 @@ void CSVUnInit()
             CSVFreeProc(&table->csvRes);
 }
 
+void (*csvShortRowProc)(const char *name, int line, int entries, int columns);
+
 static void CSVInitProc(Res *r, int flags)
 {
     ResBaseInit(r, flags);
@@ -241,6 +243,8 @@ void CSVRead(CSV *table, Res *r, XFile *file)
             ResFatal("CSVRead: Mismatched # of columns (got %d, expected %d) in row %d of %s\n", entries,
                      table->csvColumns, table->csvRows - 1, name);
         } else {
+            if (entries < table->csvColumns && csvShortRowProc)
+                csvShortRowProc(name, XFileLineNumber(file) - 1, entries, table->csvColumns);
             for (; entries < table->csvColumns; entries++)
                 CSVAppendCell(table, "", 0);
         }

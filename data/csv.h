@@ -34,3 +34,8 @@ const char *CSVGetStr(CSV *table, const char *columnName, int row);
 int CSVGetInt(CSV *table, const char *columnName, int row);
 int CSVSearch(CSV *table, const char *columnName, const char *key);
 int CSVGetRowCount(CSV *table);
+
+// Called for each row the reader fills up with empty entries because it has
+// fewer than the table's columns (line: the row's line in the file). The
+// engine accepts such rows; the checking tool reports them. Null: nothing.
+extern void (*csvShortRowProc)(const char *name, int line, int entries, int columns);

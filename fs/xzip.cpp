@@ -464,6 +464,12 @@ int XZipDirOpen(const char *directoryKey)
     return xZipListing.empty() ? 0 : 1;
 }
 
+void XZipForEach(void (*visit)(const XZipMember *member, void *data), void *data)
+{
+    for (const auto &[key, member] : xZipMembers)
+        visit(&member, data);
+}
+
 XZipMember *XZipDirEntry(int i)
 {
     if (i < 0 || i >= (int)xZipListing.size())

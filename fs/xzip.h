@@ -28,3 +28,5 @@ int XZipMemberTime(const XZipMember *member);   // packed date and time as store
 int XZipDirOpen(const char *directoryKey);
 XZipMember *XZipDirEntry(int i);   // null outside 0 .. count - 1
 void XZipDirClose();
+// Visits every mounted member, in key order.
+void XZipForEach(void (*visit)(const XZipMember *member, void *data), void *data);

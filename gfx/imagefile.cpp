@@ -728,6 +728,16 @@ void ImageIM1Read(XFile *file, const char *name, Image *image)
 // Once a cache file or directory list could not be written (a read-only game
 // directory), the rest of the run goes on without writing either.
 static int imageCacheOff;
+// Caches neither read nor written: the source file is always decoded (the
+// checking tool reads what the author made and writes nothing).
+static int imageCacheUnused;
+
+void ImageCacheUse(int use)
+{
+    imageCacheUnused = !use;
+    if (!use)
+        imageCacheOff = 1;
+}
 
 static void ImageCacheWriteFailed(const char *format, const char *path, int status)
 {
@@ -920,7 +930,7 @@ void ImageCacheUnInit()
         BAllocFree(&imageDirPool);
     imageDirPoolReady = 0;
     imageDirListPath[0] = 0;
-    imageCacheOff = 0;
+    imageCacheOff = imageCacheUnused;
 }
 
 // ---- reading a picture ----
@@ -943,7 +953,7 @@ void ImageRead(Image *image, const char *name)
     XFile *file = nullptr;
     ImageQuery query = {};
     const bool cacheName = StrEndsWithI(name, "im1") || StrEndsWithI(name, "im2");
-    if (!cacheName) {
+    if (!cacheName && !imageCacheUnused) {
         char cachePath[XFILE_PATH_SIZE];
         ImageCachePath(path, cachePath, sizeof(cachePath));
         XFile *cache = nullptr;

@@ -58,3 +58,6 @@ int ImageIM1Write(const char *path, Image *image);
 void ImageCacheUpdate(Image *image, const char *name);
 // Frees the directory-list table; at shutdown.
 void ImageCacheUnInit();
+// 0: picture caches are neither read nor written from now on (the source
+// file is always decoded); 1: back to normal.
+void ImageCacheUse(int use);

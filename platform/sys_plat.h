@@ -18,6 +18,7 @@ struct SysPlatOptions {
     const char *input;
     const char *audioOut;
     const char *printDir;
+    const char *check;     // --check PATH: the content is read, never run
 };
 
 extern SysPlatOptions sysPlatOptions;

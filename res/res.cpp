@@ -178,6 +178,19 @@ void ResContentClear()
     resContentDepth = 0;
 }
 
+const char *ResContentWhere(int *line)
+{
+    *line = 0;
+    if (resContentDepth <= 0)
+        return nullptr;
+    const ResContent &c = resContent[(resContentDepth < RES_CONTENT_DEPTH ? resContentDepth : RES_CONTENT_DEPTH) - 1];
+    if (c.file) {
+        int n = XFileLineNumber(c.file);
+        *line = n > 0 ? n : 0;
+    }
+    return c.name;
+}
+
 void ResContentNameIn(const char *message)
 {
     if (resContentDepth <= 0)

@@ -15,3 +15,6 @@ void ResContentClear();
 // The line naming the innermost entry, logged on the error channel unless
 // the message names it already.
 void ResContentNameIn(const char *message);
+// The innermost entry's name (null when nothing is being read) and its line
+// (0 when the reader has none).
+const char *ResContentWhere(int *line);

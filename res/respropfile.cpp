@@ -184,26 +184,40 @@ static bool ResPropReadMangle(XFile *file)
 
 // ---- the block ----
 
-int ResPropRead(Res *r, XFile *file, int flags)
+// Enters the block's content and reads its '{'.
+static void ResPropBlockOpen(XFile *file)
 {
     ResContentEnter(ResPropFileName(file), file);
     if (ResPropSkipWS(file) != '{')
         ResFatal("ResPropRead: %s:%d - Propertes must begin with a '{'\n",
                  ResPropFileName(file), XFileLineNumber(file));
+}
+
+// Reads a property's name, whose first character is c, into name; returns
+// the character after it.
+static int ResPropReadName(XFile *file, int c, char (&name)[RESPROP_NAME_SIZE])
+{
+    int n = 0;
+    while (!ResPropSpace(c) && c != '=' && c != ';') {
+        if (n == RESPROP_NAME_SIZE - 1)
+            ResFatal("ResPropRead: %s:%d - Property name to large\n",
+                     ResPropFileName(file), XFileLineNumber(file));
+        name[n++] = (char)c;
+        c = ResPropReadChar(file);
+    }
+    name[n] = 0;
+    return c;
+}
+
+int ResPropRead(Res *r, XFile *file, int flags)
+{
+    ResPropBlockOpen(file);
     for (;;) {
         int c = ResPropSkipWS(file);
         if (c == '}')
             break;
         char name[RESPROP_NAME_SIZE];
-        int n = 0;
-        while (!ResPropSpace(c) && c != '=' && c != ';') {
-            if (n == RESPROP_NAME_SIZE - 1)
-                ResFatal("ResPropRead: %s:%d - Property name to large\n",
-                         ResPropFileName(file), XFileLineNumber(file));
-            name[n++] = (char)c;
-            c = ResPropReadChar(file);
-        }
-        name[n] = 0;
+        c = ResPropReadName(file, c, name);
         ResPropDesc *d = ResPropFind(r, name);
         if (!d)
             ResFatal("ResPropRead: %s:%d - Property '%s' doesn't exist\n",
@@ -244,6 +258,44 @@ int ResPropRead(Res *r, XFile *file, int flags)
     ResCallLoaded(r, flags);
     ResContentLeave();
     return 1;
+}
+
+// Reads a block for its form only, storing nothing: for a file whose type is
+// not known, so no property can be looked up. Names, their '=' and each
+// value's extent (quoted texts, nested blocks and lists, up to the ';' or the
+// closing brace) are checked with the reader's own messages.
+void ResPropSkim(XFile *file)
+{
+    ResPropBlockOpen(file);
+    for (;;) {
+        int c = ResPropSkipWS(file);
+        if (c == '}')
+            break;
+        char name[RESPROP_NAME_SIZE];
+        c = ResPropReadName(file, c, name);
+        if (c != '=' && (ResPropSpace(c) ? ResPropSkipWS(file) : c) != '=')
+            ResFatal("ResPropRead: %s:%d - Property '%s' not followed by an '='\n", ResPropFileName(file),
+                     XFileLineNumber(file), name);
+        int depth = 0;
+        for (;;) {
+            int at;
+            c = ResPropGet(file, &at);   // the end of the file is fatal
+            if (c == '"') {
+                while (ResPropRawChar(file) != '"') {
+                }
+            } else if (c == '{' || c == '(') {
+                depth++;
+            } else if ((c == '}' || c == ')') && depth > 0) {
+                depth--;
+            } else if (c == '}') {
+                ResPropSeek(file, at);   // the block's end after a last value without ';'
+                break;
+            } else if (c == ';' && depth == 0) {
+                break;
+            }
+        }
+    }
+    ResContentLeave();
 }
 
 // ---- integers ----

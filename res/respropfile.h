@@ -9,6 +9,9 @@
 struct XFile;
 
 int ResPropRead(Res *r, XFile *file, int flags);
+// Checks a block's form without a resource (its type unknown); every fault
+// is fatal as in ResPropRead.
+void ResPropSkim(XFile *file);
 // One character: line ends folded to '\n', comments skipped; the end of the
 // file is fatal.
 int ResPropReadChar(XFile *file);

@@ -57,6 +57,7 @@ struct PROPERTY {
     SStr *pName;
     SStr *pValue;       // source text, or a compiled program
     PROPERTY *pNext;
+    int pLine;          // line of the block's '{' in its script file, 0 when not read from one
 };
 
 static inline int CodeRead16(const uint8_t *p)

@@ -22,6 +22,7 @@
 #include "script/compile.h"
 #include "script/decomp.h"
 #include "script/interp.h"
+#include "script/lex.h"
 #include "script/sstr.h"
 
 static int scriptType = -1;
@@ -153,8 +154,17 @@ static SStr *EventLabelString(const char *label)
     return s;
 }
 
+static int eventDeliveryOff;
+
+void EventDeliveryEnable(int enabled)
+{
+    eventDeliveryOff = !enabled;
+}
+
 int ResParseEvent(Res *r, const char *label, uint32_t bit, const char *types, ...)
 {
+    if (eventDeliveryOff)
+        return 0;
     if (!label)
         label = "";
     if (!r) {
@@ -255,6 +265,8 @@ void EventUnInit()
 
 // ---- compiling and decompiling labels ----
 
+void (*scriptCompileErrorProc)(const char *scriptName, const char *label, int line, int rc);
+
 static void ScriptCompileLabels(Script *s, const char *name)
 {
     for (PROPERTY *p = s->pList; p; p = p->pNext) {
@@ -265,6 +277,11 @@ static void ScriptCompileLabels(Script *s, const char *name)
         if (rc) {
             s->sEventFlags &= ~bit;
             LogPrintf(LOG_ERROR, "  COMPILE ERROR %i: %s [%-10s]\n", rc, name, p->pName->sText);
+            if (scriptCompileErrorProc) {
+                const char *message;
+                int line = CompileLastError(&message);
+                scriptCompileErrorProc(name, p->pName->sText, p->pLine > 0 && line > 0 ? p->pLine + line - 1 : 0, rc);
+            }
         } else {
             s->sEventFlags |= bit;
         }
@@ -302,12 +319,13 @@ void CodeDecompileRes(Res *r)
 // ---- the label list ----
 
 // Sorted by name ignoring case; an entry goes after those of an equal name.
-static void PropertyInsert(Script *s, SStr *name, SStr *value)
+static void PropertyInsert(Script *s, SStr *name, SStr *value, int line)
 {
     EventLabelsChanged();
     PROPERTY *p = (PROPERTY *)ResDataAllocFor(&s->sRes, sizeof(PROPERTY), RES_RECORD_ALIGN);
     p->pName = name;
     p->pValue = value;
+    p->pLine = line;
     PROPERTY **link = &s->pList;
     while (*link && strcasecmp((*link)->pName->sText, name->sText) <= 0)
         link = &(*link)->pNext;
@@ -475,11 +493,12 @@ static int ScriptRead(Res *target, Res *r, XFile *file)
                 cut = true;
         }
         label[n] = 0;
+        int line = XFileLineNumber(file);
         if (cut)
             LogPrintf(LOG_ERROR, "ScriptRead: %s - label longer than %d characters cut to \"%s\"\n", ResNameOf(r),
                       SCRIPT_LABEL_MAX, label);
         ScriptReadBlock(in);
-        PropertyInsert(s, SStrCreate(label, n, 1), SStrCreate(in.block, in.length, 1));
+        PropertyInsert(s, SStrCreate(label, n, 1), SStrCreate(in.block, in.length, 1), line > 0 ? line : 0);
     }
     CodeCompileRes(target);
     ScratchFree(in.block, SCRIPT_BLOCK_MAX);

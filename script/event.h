@@ -61,6 +61,13 @@ int ScriptType();
 // Starts and stops event delivery for the resource manager.
 void EventInit();
 void EventUnInit();
+// Switches delivery off (0) and on again; while off every event does
+// nothing and returns 0, so content can be read without running any code.
+void EventDeliveryEnable(int enabled);
+// Called after a label failed to compile (its summary line logged) with the
+// line of the error in the script file (0 when the script was not read from
+// a file) and the compiler's result. Null: nothing is called.
+extern void (*scriptCompileErrorProc)(const char *scriptName, const char *label, int line, int rc);
 
 // The bit of a label ignoring case, 0 for labels outside the table.
 uint32_t EventLabelBit(const char *label);

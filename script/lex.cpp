@@ -244,6 +244,15 @@ bool CompileTokenPending()
     return cNextSrc != nullptr;
 }
 
+static int lexLastErrorLine;
+static char lexLastErrorMessage[512];
+
+int CompileLastError(const char **message)
+{
+    *message = lexLastErrorMessage;
+    return lexLastErrorLine;
+}
+
 void CompileError(const char *message)
 {
     if (!cEnabled)
@@ -259,6 +268,8 @@ void CompileError(const char *message)
             lineStart = q + 1;
         }
     }
+    lexLastErrorLine = line;
+    snprintf(lexLastErrorMessage, sizeof(lexLastErrorMessage), "%s", message);
     char head[64];
     snprintf(head, sizeof(head), "^wError at line %i:\n", line);
     CodePrint(1, "%s^a%.*s ^r<<*ERROR*\n^a", head, (int)(at - prevStart), prevStart);

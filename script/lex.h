@@ -95,6 +95,9 @@ int CompileRegetToken();
 bool CompileTokenPending();
 // The error display around the current position, then the message.
 void CompileError(const char *message);
+// The line (counted from the start of the source text) and the message of
+// the last error displayed; 0 before the first.
+int CompileLastError(const char **message);
 
 // Keyword number of a word (case-sensitive), or -1.
 int CompileKeywordFind(const char *word);
