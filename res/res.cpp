@@ -178,7 +178,8 @@ void ResContentClear()
     resContentDepth = 0;
 }
 
-void ResContentNameIn(const char *message)
+// The line naming the innermost entry, unless the message names it already.
+static void ResContentNameIn(const char *message)
 {
     if (resContentDepth <= 0)
         return;
@@ -191,12 +192,34 @@ void ResContentNameIn(const char *message)
         LogPrintf(LOG_ERROR, "%s: the error below comes from this file\n", c.name);
 }
 
-void ResFatalV(const char *fmt, va_list args)
+void ResContentLogV(const char *fmt, va_list args)
 {
     char text[4096];
     vsnprintf(text, sizeof(text), fmt, args);
     ResContentNameIn(text);
     LogPrintf(LOG_ERROR, "%s", text);
+}
+
+void ResContentLog(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    ResContentLogV(fmt, args);
+    va_end(args);
+}
+
+void ResContentFatal(int level, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    ResContentLogV(fmt, args);
+    va_end(args);
+    SystemExit(level);
+}
+
+void ResFatalV(const char *fmt, va_list args)
+{
+    ResContentLogV(fmt, args);
     SystemExit(SYSTEM_EXIT_FATAL);
 }
 
@@ -584,9 +607,12 @@ Res *ResAlloc(const char *name, int flags)
     char *stored = (char *)ResDataAlloc((unsigned)len + 1, 0);
     memcpy(stored, work, len + 1);
 
+    // What the type finds wrong from here on comes from this file.
+    ResContentEnter(stored, nullptr);
     int type = -1;
     r = ResTypeAllocByExt(stored, ResIDPeek("ResAlloc"), &type, flags);
     if (!r) {
+        ResContentLeave();
         if (!(flags & RES_LOAD_QUIET))
             ResAllocFatal(work);
         ResPoolCut(resPool, top);
@@ -598,7 +624,6 @@ Res *ResAlloc(const char *name, int flags)
     r->rTypeID = type;
     SplayTreeInsert(&resSplayTree, r);
 
-    ResContentEnter(stored, nullptr);
     ResCallInit(r, flags);
     ResContentLeave();
     r->rCreateTime = SystemGetTime();
