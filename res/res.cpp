@@ -152,8 +152,10 @@ static int ResAliasCompareKey(const void *key, const void *entry)
 
 enum { RES_CONTENT_DEPTH = 32 };
 
+// The name is a copy: what it was taken from (a resource's name, a reader's
+// buffer) may be gone before the entry is.
 struct ResContent {
-    const char *name;
+    char name[RES_NAME_MAX + 1];
     XFile *file;
 };
 
@@ -162,8 +164,13 @@ static int resContentDepth;
 
 void ResContentEnter(const char *name, XFile *file)
 {
-    if (resContentDepth < RES_CONTENT_DEPTH)
-        resContent[resContentDepth] = ResContent{name, file};
+    if (resContentDepth < RES_CONTENT_DEPTH) {
+        ResContent &c = resContent[resContentDepth];
+        size_t n = name ? strnlen(name, RES_NAME_MAX) : 0;
+        memcpy(c.name, name ? name : "", n);
+        c.name[n] = 0;
+        c.file = file;
+    }
     resContentDepth++;
 }
 
@@ -184,7 +191,7 @@ static void ResContentNameIn(const char *message)
     if (resContentDepth <= 0)
         return;
     const ResContent &c = resContent[(resContentDepth < RES_CONTENT_DEPTH ? resContentDepth : RES_CONTENT_DEPTH) - 1];
-    if (!c.name || !c.name[0] || (message && strstr(message, c.name)))
+    if (!c.name[0] || (message && strstr(message, c.name)))
         return;
     if (c.file)
         LogPrintf(LOG_ERROR, "%s:%d: the error below comes from this file\n", c.name, XFileLineNumber(c.file));
