@@ -14,14 +14,14 @@
 #include "core/str.h"
 #include "core/system.h"
 #include "fs/xfile.h"
+#include "res/rescontent.h"
 #include "res/resprop.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
 
 [[noreturn]] static void SoundFatal(const char *fmt, const char *a, const char *b = "")
 {
-    LogPrintf(LOG_ERROR, fmt, a, b);
-    SystemExit(SYSTEM_EXIT_FATAL);
+    ResContentFatal(SYSTEM_EXIT_FATAL, fmt, a, b);
 }
 
 // ---- properties ----
@@ -209,6 +209,7 @@ Res *SoundAllocProc(const char *name, ResID id, int flags)
         LogPrintf(LOG_ERROR, "SoundAllocProc: Sounds must have a name!\n");
         SystemExit(SYSTEM_EXIT_FATAL);
     }
+    ResContentEnter(name, nullptr);
     XFile *file = nullptr;
     int status = XFileOpen(&file, name, XFILE_FLAG_READ | XFILE_FLAG_NATIVE_ORDER);
     if (status != XFILE_STATUS_OK)
@@ -221,6 +222,7 @@ Res *SoundAllocProc(const char *name, ResID id, int flags)
     sound->sndSurface = AudioSurfaceCreate(dataSize, frequency, sampleSize, stereo);
     SoundWavRead(file, name, sound);
     XFileClose(&file);
+    ResContentLeave();
     return &sound->sndRes;
 }
 

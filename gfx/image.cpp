@@ -21,15 +21,18 @@
 #include "fs/xfile.h"
 #include "gfx/imagefile.h"
 #include "gfx/video.h"
+#include "res/rescontent.h"
 #include "res/resprop.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
 
-// Logs a message naming at most one text and ends the program.
-[[noreturn]] static void ImageFatal(const char *message, const char *text = "")
+// Logs a message naming at most one text and ends the program. A fault of a
+// picture's settings found when it is drawn names the picture.
+[[noreturn]] static void ImageFatal(const char *message, const char *text = "", const Image *image = nullptr)
 {
-    LogPrintf(LOG_ERROR, message, text);
-    SystemExit(SYSTEM_EXIT_FATAL);
+    if (image)
+        ResContentEnter(ResNameOf(&image->imRes), nullptr);
+    ResContentFatal(SYSTEM_EXIT_FATAL, message, text);
 }
 
 // ---- properties ----
@@ -174,7 +177,9 @@ static void ImageMaskCreate(Image *image)
     ImageQuery query;
     if (!ImagePCXQuery(file, fileName, &query))
         ImageFatal("ImageRead: %s - unsupported image format\n", fileName);
+    ResContentEnter(fileName, nullptr);
     ImagePCXRead(file, fileName, image->imMaskSurface);
+    ResContentLeave();
     XFileClose(&file);
 }
 
@@ -294,7 +299,7 @@ void ImageDrawTile9(Image *image, VideoSurface *dst, int x, int y, int width, in
 {
     const int cw = image->X2 - image->X1, ch = image->Y2 - image->Y1;
     if (cw <= 0 || ch <= 0)
-        ImageFatal("ImageDrawTile9: Invalid control points!\n");
+        ImageFatal("ImageDrawTile9: Invalid control points!\n", "", image);
     const int64_t nx = ImageRepeats(cw, width, image->Width);
     const int64_t ny = ImageRepeats(ch, height, image->Height);
     ImageTile9Row(image, dst, 0, image->Y1, y, x, nx, true);
@@ -307,10 +312,10 @@ void ImageDrawTile9(Image *image, VideoSurface *dst, int x, int y, int width, in
 }
 
 // The widest size not above the request with at least one middle cell.
-static int ImageSnapTile9(int cell, int requested, int natural, const char *invalid)
+static int ImageSnapTile9(const Image *image, int cell, int requested, int natural, const char *invalid)
 {
     if (cell <= 0)
-        ImageFatal(invalid);
+        ImageFatal(invalid, "", image);
     int64_t n = ImageRepeats(cell, requested, natural);
     int64_t size = (int64_t)natural - cell + (int64_t)cell * (n > 1 ? n : 1);
     return size > INT_MAX ? INT_MAX : size < INT_MIN ? INT_MIN : (int)size;
@@ -318,13 +323,13 @@ static int ImageSnapTile9(int cell, int requested, int natural, const char *inva
 
 int ImageSnapWidthTile9(Image *image, int requested)
 {
-    return ImageSnapTile9(image->X2 - image->X1, requested, image->Width,
+    return ImageSnapTile9(image, image->X2 - image->X1, requested, image->Width,
                           "ImageSnapWidthTile9: Invalid control points!\n");
 }
 
 int ImageSnapHeightTile9(Image *image, int requested)
 {
-    return ImageSnapTile9(image->Y2 - image->Y1, requested, image->Height,
+    return ImageSnapTile9(image, image->Y2 - image->Y1, requested, image->Height,
                           "ImageSnapHeightTile9: Invalid control points!\n");
 }
 
@@ -397,7 +402,7 @@ int ImageTile9IsTransparent(Image *image, int x, int y, int width, int height)
 {
     const int cw = image->X2 - image->X1, ch = image->Y2 - image->Y1;
     if (cw <= 0 || ch <= 0)
-        ImageFatal("ImageTile9IsTransparent: Invalid control points!\n");
+        ImageFatal("ImageTile9IsTransparent: Invalid control points!\n", "", image);
     const int64_t nx = ImageRepeats(cw, width, image->Width), ny = ImageRepeats(ch, height, image->Height);
     const int64_t mx = cw * nx, my = ch * ny;
     if (x >= image->Width - cw + mx || y >= image->Height - ch + my)

@@ -24,14 +24,10 @@
 #include "fs/xfile.h"
 #include "gfx/image.h"
 #include "gfx/video.h"
+#include "res/rescontent.h"
 
 // The largest picture any reader accepts, in pixels.
 static const int64_t IMAGE_PIXELS_MAX = (int64_t)1 << 26;
-
-[[noreturn]] static void ImageFatal()
-{
-    SystemExit(SYSTEM_EXIT_FATAL);
-}
 
 static int ImageLE16(const uint8_t *p)
 {
@@ -210,11 +206,10 @@ void ImagePCXRead(XFile *file, const char *name, VideoSurface *s)
                 }
             }
         } else {
-            if (row >= s->vsHeight || h.width > s->vsPitch) {
-                LogPrintf(LOG_ERROR, "ImagePCXRead: image buffer overrun (read %d, buffer was only %d)\n",
-                          (row + 1) * h.width, s->vsDataSize);
-                ImageFatal();
-            }
+            if (row >= s->vsHeight || h.width > s->vsPitch)
+                ResContentFatal(SYSTEM_EXIT_FATAL,
+                                "ImagePCXRead: image buffer overrun (read %d, buffer was only %d)\n",
+                                (row + 1) * h.width, s->vsDataSize);
             memcpy(pixels + (size_t)row * s->vsPitch, px, (size_t)h.width);
         }
         row++;
@@ -485,8 +480,8 @@ static void ImageJPGErrorExit(j_common_ptr cinfo)
 {
     char reason[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, reason);
-    LogPrintf(LOG_ERROR, "ImageJPGRead: %s - %s\n", ((ImageJPGError *)cinfo->err)->jeName, reason);
-    ImageFatal();
+    ResContentFatal(SYSTEM_EXIT_FATAL, "ImageJPGRead: %s - %s\n", ((ImageJPGError *)cinfo->err)->jeName,
+                    reason);
 }
 
 static void ImageJPGWarning(j_common_ptr cinfo)
@@ -543,14 +538,10 @@ void ImageJPGRead(XFile *file, const char *name, Image *image)
                 cinfo.colormap[ch][i] = screen ? screen[i * 3 + ch] : 0;
         cinfo.actual_number_of_colors = 256;
     }
-    if ((int)cinfo.output_height != image->Height) {
-        LogPrintf(LOG_ERROR, "ImageJPGRead: Projected and actual height mismatch\n");
-        ImageFatal();
-    }
-    if ((int)cinfo.output_width != image->Width) {
-        LogPrintf(LOG_ERROR, "ImageJPGRead: Projected and actual width mismatch\n");
-        ImageFatal();
-    }
+    if ((int)cinfo.output_height != image->Height)
+        ResContentFatal(SYSTEM_EXIT_FATAL, "ImageJPGRead: Projected and actual height mismatch\n");
+    if ((int)cinfo.output_width != image->Width)
+        ResContentFatal(SYSTEM_EXIT_FATAL, "ImageJPGRead: Projected and actual width mismatch\n");
     const int rowBytes = (int)cinfo.output_width * cinfo.output_components;
     JSAMPLE *line = (JSAMPLE *)ScratchAlloc(rowBytes);
     uint8_t *pixels = VideoLock(s);
@@ -693,34 +684,28 @@ void ImageIM1Read(XFile *file, const char *name, Image *image)
         ImagePalette16(s, palette);
 
     uint8_t *pixels = VideoLock(s);
-    if (!pixels) {
-        LogPrintf(LOG_ERROR, "ImageIM1Read: for %s, no video surface was allocated\n", name);
-        ImageFatal();
-    }
+    if (!pixels)
+        ResContentFatal(SYSTEM_EXIT_FATAL, "ImageIM1Read: for %s, no video surface was allocated\n", name);
     image->Height = h.height;
     image->Width = h.width;
     const uint8_t *data = d + IMAGE_IM1_HEADER_SIZE;
     if (h.format == 0) {
-        if (s->vsDataSize != h.dataSize) {
-            LogPrintf(LOG_ERROR,
-                      "ImageIM1Read: for %s, surface data size %d does not match internal file data "
-                      "size %d\n",
-                      name, s->vsDataSize, h.dataSize);
-            ImageFatal();
-        }
+        if (s->vsDataSize != h.dataSize)
+            ResContentFatal(SYSTEM_EXIT_FATAL,
+                            "ImageIM1Read: for %s, surface data size %d does not match internal file data "
+                            "size %d\n",
+                            name, s->vsDataSize, h.dataSize);
         memcpy(pixels, data, (size_t)h.dataSize);
     } else if (h.format == 1) {
         int rowBytes = h.width * h.bytesPerPixel;
-        if (s->vsPitch < rowBytes) {
-            LogPrintf(LOG_ERROR, "ImageIM1Read: for %s, surface data row size %d < file row size %d\n",
-                      name, s->vsPitch, rowBytes);
-            ImageFatal();
-        }
+        if (s->vsPitch < rowBytes)
+            ResContentFatal(SYSTEM_EXIT_FATAL,
+                            "ImageIM1Read: for %s, surface data row size %d < file row size %d\n", name,
+                            s->vsPitch, rowBytes);
         for (int y = 0; y < h.height && y < s->vsHeight; y++)
             memcpy(pixels + (size_t)y * s->vsPitch, data + (size_t)y * rowBytes, (size_t)rowBytes);
     } else {
-        LogPrintf(LOG_ERROR, "ImageIM1Read: %s - Unknown IM1 format\n", name);
-        ImageFatal();
+        ResContentFatal(SYSTEM_EXIT_FATAL, "ImageIM1Read: %s - Unknown IM1 format\n", name);
     }
     VideoUnlock(s);
 }
@@ -937,12 +922,12 @@ void ImageCacheUnInit()
 
 static void ImageReadFailed(const char *format, const char *path, int status)
 {
-    LogPrintf(LOG_ERROR, format, path, XFileStatusText(status));
-    ImageFatal();
+    ResContentFatal(SYSTEM_EXIT_FATAL, format, path, XFileStatusText(status));
 }
 
 void ImageRead(Image *image, const char *name)
 {
+    ResContentEnter(name, nullptr);
     XFile *source = nullptr;
     int sourceStatus = XFileOpen(&source, name, XFILE_FLAG_READ);
     char path[XFILE_PATH_SIZE];
@@ -953,8 +938,9 @@ void ImageRead(Image *image, const char *name)
     XFile *file = nullptr;
     ImageQuery query = {};
     const bool cacheName = StrEndsWithI(name, "im1") || StrEndsWithI(name, "im2");
+    char cachePath[XFILE_PATH_SIZE];
+    const char *readName = name;   // the file the pixels come from
     if (!cacheName && !imageCacheUnused) {
-        char cachePath[XFILE_PATH_SIZE];
         ImageCachePath(path, cachePath, sizeof(cachePath));
         XFile *cache = nullptr;
         int cacheStatus = XFileOpen(&cache, cachePath, XFILE_FLAG_READ);
@@ -964,6 +950,7 @@ void ImageRead(Image *image, const char *name)
                     ImageReadFailed("ImageRead: %s - XFile error %s\n", cachePath, cacheStatus);
                 if (ImageIM1Query(cache, cachePath, 1, &query)) {
                     file = cache;
+                    readName = cachePath;
                     kind = KIND_IM1;
                     if (source)
                         XFileClose(&source);
@@ -991,21 +978,22 @@ void ImageRead(Image *image, const char *name)
         else if (cacheName && ImageIM1Query(file, name, 1, &query))
             kind = KIND_IM1;
     }
-    if (kind == KIND_NONE) {
-        LogPrintf(LOG_ERROR, "ImageRead: %s - unsupported image format\n", name);
-        ImageFatal();
-    }
+    if (kind == KIND_NONE)
+        ResContentFatal(SYSTEM_EXIT_FATAL, "ImageRead: %s - unsupported image format\n", name);
     if (!image->imSurface) {
         image->imSurface =
             VideoCreate(name, nullptr, query.iqWidth, query.iqHeight, query.iqFlags, query.iqDataSize);
         image->Width = query.iqWidth;
         image->Height = query.iqHeight;
     }
+    ResContentEnter(readName, nullptr);
     switch (kind) {
     case KIND_IM1: ImageIM1Read(file, name, image); break;
     case KIND_BMP: ImageBMPRead(file, name, image->imSurface); break;
     case KIND_JPG: ImageJPGRead(file, name, image); break;
     default: ImagePCXRead(file, name, image->imSurface); break;
     }
+    ResContentLeave();
+    ResContentLeave();
     XFileClose(&file);
 }

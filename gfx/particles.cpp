@@ -22,6 +22,7 @@
 #include "gfx/animation.h"
 #include "gfx/image.h"
 #include "gfx/video.h"
+#include "res/rescontent.h"
 #include "res/restype.h"
 
 static int particleSystemTypeID = -1;
@@ -376,8 +377,8 @@ void ParticleSystemDraw(ParticleSystem *ps, int x, int y)
     Animation *animation = (Animation *)look;
     int count = animation->anFrameCount;
     if (count > PARTICLE_FRAME_MAX) {
-        LogPrintf(LOG_ERROR, "ParticleSystemDraw: Size of frame res* cache exceeded\n");
-        SystemExit(SYSTEM_EXIT_FATAL);
+        ResContentEnter(ResNameOf(look), nullptr);   // the animation with too many frames
+        ResContentFatal(SYSTEM_EXIT_FATAL, "ParticleSystemDraw: Size of frame res* cache exceeded\n");
     }
     if (count < 1)
         return;

@@ -14,6 +14,7 @@
 #include "fs/xfile.h"
 #include "gfx/image.h"
 #include "gfx/video.h"
+#include "res/rescontent.h"
 #include "res/resprop.h"
 #include "res/restype.h"
 
@@ -35,11 +36,6 @@ static_assert(sizeof(textfontNewStyleGlyphs) - 1 == TEXTFONT_NEW_STYLE_GLYPHS);
 
 // The marker colours of a glyph picture, as 0xRRGGBB.
 static const uint32_t TEXTFONT_GREEN = 0x00FF00, TEXTFONT_BLUE = 0x0000FF;
-
-[[noreturn]] static void TextfontExit()
-{
-    SystemExit(SYSTEM_EXIT_FATAL);
-}
 
 // ---- properties and types ----
 
@@ -86,15 +82,14 @@ void TextfontInit(Res *r, int flags)
     std::string directory, base;
     std::vector<std::string> pictures;
     if (!ImageFilesByPrefix(name, &directory, &base, &pictures)) {
-        LogPrintf(LOG_ERROR, "TextfontInit: No path %s exists containing textfont %s while loading '%s'\n",
-                  directory.c_str(), base.c_str(), name);
+        ResContentLog("TextfontInit: No path %s exists containing textfont %s while loading '%s'\n",
+                      directory.c_str(), base.c_str(), name);
         XFileLogPathStack(LOG_ERROR, directory.c_str());
-        TextfontExit();
+        SystemExit(SYSTEM_EXIT_FATAL);
     }
     font->ImageID = -1;
     if (pictures.empty()) {
-        LogPrintf(LOG_ERROR, "TextfontInit: No image file found for textfont %s\n", name);
-        TextfontExit();
+        ResContentFatal(SYSTEM_EXIT_FATAL, "TextfontInit: No image file found for textfont %s\n", name);
     }
     font->ImageID = ResAlloc(ImagePathIn(directory, pictures[0]).c_str(), IMAGE_LOAD_UNCOMPRESSED)->rID;
     if (!(flags & RES_LOAD_PROPS_FOLLOW))
@@ -145,9 +140,9 @@ static void TextfontParseGlyph(Textfont *font, const char *pictureName, int i, c
     if (i > 0 && glyph.tgHeight != font->tfGlyphs[0].tgHeight) {
         // A glyph past the glyph string has no character of its own.
         int character = i < font->GlyphNum ? (uint8_t)font->GlyphStr[i] : '?';
-        LogPrintf(LOG_ERROR, "TextfontParse: glyph %c / %d has inconsistent height (expected %d) in %s\n",
-                  character, i, font->tfGlyphs[0].tgHeight, pictureName);
-        TextfontExit();
+        ResContentFatal(SYSTEM_EXIT_FATAL,
+                        "TextfontParse: glyph %c / %d has inconsistent height (expected %d) in %s\n", character, i,
+                        font->tfGlyphs[0].tgHeight, pictureName);
     }
     if (i < TEXTFONT_GLYPHS_MAX)
         font->tfGlyphs[i] = glyph;
@@ -158,15 +153,14 @@ void TextfontParse(Textfont *font)
     Image *picture = TextfontPicture(font);
     VideoSurface *s = picture ? picture->imSurface : nullptr;
     const char *pictureName = picture ? ResNameOf(&picture->imRes) : ResNameOf(&font->tfRes);
+    ResContentEnter(pictureName, nullptr);   // what is wrong below is wrong in the picture
     int found = 0;
     if (s) {
         const int width = s->vsWidth, height = s->vsHeight;
         // The first band's marker pixel is read in row 1, maybe in column 1.
-        if (width < 2 || height < 2) {
-            LogPrintf(LOG_ERROR, "TextfontParse: %s is too small for its glyph rows (%dx%d)\n", pictureName,
-                      width, height);
-            TextfontExit();
-        }
+        if (width < 2 || height < 2)
+            ResContentFatal(SYSTEM_EXIT_FATAL, "TextfontParse: %s is too small for its glyph rows (%dx%d)\n",
+                            pictureName, width, height);
         const bool bytes = s->vsBytesPerPixel == 1;
         const uint32_t green = bytes ? TEXTFONT_GREEN : VideoColorToPixel(TEXTFONT_GREEN);
         const uint32_t blue = bytes ? TEXTFONT_BLUE : VideoColorToPixel(TEXTFONT_BLUE);
@@ -205,11 +199,11 @@ void TextfontParse(Textfont *font)
         memcpy(font->GlyphStr, textfontNewStyleGlyphs, sizeof(textfontNewStyleGlyphs));
         font->GlyphNum = TEXTFONT_NEW_STYLE_GLYPHS;
     }
-    if (font->GlyphNum != found) {
-        LogPrintf(LOG_ERROR, "TextfontParse: Unexpected # of glyphs (%d instead of expected %d) in %s\n", found,
-                  font->GlyphNum, pictureName);
-        TextfontExit();
-    }
+    if (font->GlyphNum != found)
+        ResContentFatal(SYSTEM_EXIT_FATAL,
+                        "TextfontParse: Unexpected # of glyphs (%d instead of expected %d) in %s\n", found,
+                        font->GlyphNum, pictureName);
+    ResContentLeave();
     font->tfHeight = found > 0 ? font->tfGlyphs[0].tgHeight : 0;
 }
 
@@ -450,10 +444,9 @@ void TextfontInitProc(Res *r, int flags)
     ResCommonInit(r, flags);
     int i = 0;
     for (const std::string &member : TextfontFamilyMembers(ResNameOf(r))) {
-        if (i >= family->tffFontNum) {
-            LogPrintf(LOG_ERROR, "TextfontInitProc: Frame count exceeded. Totally Bogus! Committing sepukku...\n");
-            TextfontExit();
-        }
+        if (i >= family->tffFontNum)
+            ResContentFatal(SYSTEM_EXIT_FATAL,
+                            "TextfontInitProc: Frame count exceeded. Totally Bogus! Committing sepukku...\n");
         family->tffFontIDs[i++] = ResAlloc(member.c_str(), 0)->rID;
     }
 }

@@ -18,6 +18,7 @@
 #include "gfx/textfont.h"
 #include "gfx/video.h"
 #include "input/input.h"
+#include "res/rescontent.h"
 #include "res/resprop.h"
 #include "res/restype.h"
 
@@ -230,11 +231,9 @@ int GuiInputtextSetInputText(Res *r, const char *name, void *value, int kind, in
         input->tiText[n] = 0;
     }
     int capacity = ResStrSize(input->tiText);
-    if (capacity < len + 1) {
-        LogPrintf(LOG_ERROR, "GuiInputtextSetInputText: '%s' len %d wont fit in %d bytes\n", ResNameOf(r), len,
-                  capacity);
-        SystemExit(314);
-    }
+    if (capacity < len + 1)
+        ResContentFatal(314, "GuiInputtextSetInputText: '%s' len %d wont fit in %d bytes\n", ResNameOf(r),
+                        len, capacity);
     input->tiLength = input->tiCursorPos = len;
     input->tiText[len] = 0;
     input->tiScrollX = input->tiScrollY = 0;

@@ -152,8 +152,10 @@ static int ResAliasCompareKey(const void *key, const void *entry)
 
 enum { RES_CONTENT_DEPTH = 32 };
 
+// The name is a copy: what it was taken from (a resource's name, a reader's
+// buffer) may be gone before the entry is.
 struct ResContent {
-    const char *name;
+    char name[RES_NAME_MAX + 1];
     XFile *file;
 };
 
@@ -162,8 +164,13 @@ static int resContentDepth;
 
 void ResContentEnter(const char *name, XFile *file)
 {
-    if (resContentDepth < RES_CONTENT_DEPTH)
-        resContent[resContentDepth] = ResContent{name, file};
+    if (resContentDepth < RES_CONTENT_DEPTH) {
+        ResContent &c = resContent[resContentDepth];
+        size_t n = name ? strnlen(name, RES_NAME_MAX) : 0;
+        memcpy(c.name, name ? name : "", n);
+        c.name[n] = 0;
+        c.file = file;
+    }
     resContentDepth++;
 }
 
@@ -191,12 +198,13 @@ const char *ResContentWhere(int *line)
     return c.name;
 }
 
-void ResContentNameIn(const char *message)
+// The line naming the innermost entry, unless the message names it already.
+static void ResContentNameIn(const char *message)
 {
     if (resContentDepth <= 0)
         return;
     const ResContent &c = resContent[(resContentDepth < RES_CONTENT_DEPTH ? resContentDepth : RES_CONTENT_DEPTH) - 1];
-    if (!c.name || !c.name[0] || (message && strstr(message, c.name)))
+    if (!c.name[0] || (message && strstr(message, c.name)))
         return;
     if (c.file)
         LogPrintf(LOG_ERROR, "%s:%d: the error below comes from this file\n", c.name, XFileLineNumber(c.file));
@@ -204,12 +212,34 @@ void ResContentNameIn(const char *message)
         LogPrintf(LOG_ERROR, "%s: the error below comes from this file\n", c.name);
 }
 
-void ResFatalV(const char *fmt, va_list args)
+void ResContentLogV(const char *fmt, va_list args)
 {
     char text[4096];
     vsnprintf(text, sizeof(text), fmt, args);
     ResContentNameIn(text);
     LogPrintf(LOG_ERROR, "%s", text);
+}
+
+void ResContentLog(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    ResContentLogV(fmt, args);
+    va_end(args);
+}
+
+void ResContentFatal(int level, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    ResContentLogV(fmt, args);
+    va_end(args);
+    SystemExit(level);
+}
+
+void ResFatalV(const char *fmt, va_list args)
+{
+    ResContentLogV(fmt, args);
     SystemExit(SYSTEM_EXIT_FATAL);
 }
 
@@ -597,9 +627,12 @@ Res *ResAlloc(const char *name, int flags)
     char *stored = (char *)ResDataAlloc((unsigned)len + 1, 0);
     memcpy(stored, work, len + 1);
 
+    // What the type finds wrong from here on comes from this file.
+    ResContentEnter(stored, nullptr);
     int type = -1;
     r = ResTypeAllocByExt(stored, ResIDPeek("ResAlloc"), &type, flags);
     if (!r) {
+        ResContentLeave();
         if (!(flags & RES_LOAD_QUIET))
             ResAllocFatal(work);
         ResPoolCut(resPool, top);
@@ -611,7 +644,6 @@ Res *ResAlloc(const char *name, int flags)
     r->rTypeID = type;
     SplayTreeInsert(&resSplayTree, r);
 
-    ResContentEnter(stored, nullptr);
     ResCallInit(r, flags);
     ResContentLeave();
     r->rCreateTime = SystemGetTime();

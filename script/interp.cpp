@@ -17,6 +17,7 @@
 #include "fs/ini.h"
 #include "platform/sys_plat.h"
 #include "res/res.h"
+#include "res/rescontent.h"
 #include "script/bytecode.h"
 #include "script/compile.h"
 #include "script/decomp.h"
@@ -833,10 +834,13 @@ int Interp(const char *label, SStr *program, Res *r, int *blockCmd)
             CodePrint(1, "^ainterp: ^Cfound code - running\n");
         st->position = st->codeStart;
         int sp = iSP;
+        // A fatal error of the run comes from the script of this resource.
+        ResContentEnter(r->rName, nullptr);
         if (traced)
             InterpRun<true>(st);
         else if (!InterpRunFast(st))
             InterpRun<false>(st);
+        ResContentLeave();
         iSP = sp;   // a run leaves nothing behind on the shared stack
     }
     InterpEnd(st, blockCmd);

@@ -11,6 +11,7 @@
 #include "core/system.h"
 #include "input/input.h"
 #include "platform/sys_plat.h"
+#include "res/rescontent.h"
 #include "script/interp.h"
 #include "script/sstr.h"
 
@@ -89,10 +90,9 @@ FN_HANDLER(FnRandom)
 FN_HANDLER(FnRandomDeckShuffle)
 {
     int count = args[0].value;
-    if (count >= FN_DECK_MAX) {
-        LogPrintf(LOG_ERROR, "FnRandomDeckShuffle: deck size of %d exceeded (asked for %d)\n", FN_DECK_MAX, count);
-        SystemExit(SYSTEM_EXIT_FATAL);
-    }
+    if (count >= FN_DECK_MAX)
+        ResContentFatal(SYSTEM_EXIT_FATAL, "FnRandomDeckShuffle: deck size of %d exceeded (asked for %d)\n",
+                        FN_DECK_MAX, count);
     if (count <= 0) {
         fnDeckTop = 0;
         return;

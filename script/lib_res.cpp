@@ -9,6 +9,7 @@
 #include "core/system.h"
 #include "fs/xfile.h"
 #include "res/res.h"
+#include "res/rescontent.h"
 #include "res/resprop.h"
 #include "res/respropfile.h"
 #include "res/restype.h"
@@ -53,10 +54,8 @@ FN_HANDLER(FnResLoadAs)
 static int FnTypeOrFatal(const char *fn, const char *name)
 {
     int type = name ? ResTypeFindByName(name) : -1;
-    if (type < 0) {
-        LogPrintf(LOG_ERROR, "%s: no type '%s'.\n", fn, name ? name : "");
-        SystemExit(SYSTEM_EXIT_FATAL);
-    }
+    if (type < 0)
+        ResContentFatal(SYSTEM_EXIT_FATAL, "%s: no type '%s'.\n", fn, name ? name : "");
     return type;
 }
 
