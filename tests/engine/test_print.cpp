@@ -64,6 +64,21 @@ TEST(Print, TestPagesAreWrittenAsPdfJobs)
     EXPECT_NE(run.out.find("564"), std::string::npos);
 }
 
+// The demo binds F9 to the test page.
+TEST(Print, TheDemoPrintsItsTestPageOnF9)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("printed/.keep", "");
+    game.Write("f9.input", "3 press F9\n");
+    EngineRun run = game.Run({"--headless", "--input", game.Path("f9.input"), "--print-dir", game.Path("printed"),
+                              "--frames", "10"});
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    EXPECT_TRUE(game.Exists("printed/printjob_1.pdf"));
+    EXPECT_FALSE(game.Exists("printed/printjob_2.pdf"));
+    EXPECT_EQ(game.Read("error.log"), "");
+}
+
 TEST(Print, AMissingPrinterIsLoggedAndNothingStarts)
 {
     EngineGame game;
