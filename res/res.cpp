@@ -152,11 +152,14 @@ static int ResAliasCompareKey(const void *key, const void *entry)
 
 enum { RES_CONTENT_DEPTH = 32 };
 
-// The name is a copy: what it was taken from (a resource's name, a reader's
-// buffer) may be gone before the entry is.
+// The name is a copy: what it was taken from (a reader's buffer) may be gone
+// before the entry is. A running script's entry keeps the resource's
+// identifier instead, cheaper on every run, and finds its name only when a
+// message needs it (the resource may have been released by then: no name).
 struct ResContent {
     char name[RES_NAME_MAX + 1];
     XFile *file;
+    ResID res;   // -1: the entry is the name above
 };
 
 static ResContent resContent[RES_CONTENT_DEPTH];
@@ -170,6 +173,17 @@ void ResContentEnter(const char *name, XFile *file)
         memcpy(c.name, name ? name : "", n);
         c.name[n] = 0;
         c.file = file;
+        c.res = -1;
+    }
+    resContentDepth++;
+}
+
+void ResContentEnterRes(ResID id)
+{
+    if (resContentDepth < RES_CONTENT_DEPTH) {
+        ResContent &c = resContent[resContentDepth];
+        c.file = nullptr;
+        c.res = id;
     }
     resContentDepth++;
 }
@@ -185,31 +199,46 @@ void ResContentClear()
     resContentDepth = 0;
 }
 
-const char *ResContentWhere(int *line)
+// The innermost entry and its name ("" for none), or null when nothing is
+// being read.
+static const ResContent *ResContentInnermost(const char **name)
 {
-    *line = 0;
     if (resContentDepth <= 0)
         return nullptr;
     const ResContent &c = resContent[(resContentDepth < RES_CONTENT_DEPTH ? resContentDepth : RES_CONTENT_DEPTH) - 1];
-    if (c.file) {
-        int n = XFileLineNumber(c.file);
+    *name = c.name;
+    if (c.res >= 0) {
+        Res *r = ResByID(c.res);
+        *name = r && r->rName ? r->rName : "";
+    }
+    return &c;
+}
+
+const char *ResContentWhere(int *line)
+{
+    *line = 0;
+    const char *name;
+    const ResContent *c = ResContentInnermost(&name);
+    if (!c)
+        return nullptr;
+    if (c->file) {
+        int n = XFileLineNumber(c->file);
         *line = n > 0 ? n : 0;
     }
-    return c.name;
+    return name;
 }
 
 // The line naming the innermost entry, unless the message names it already.
 static void ResContentNameIn(const char *message)
 {
-    if (resContentDepth <= 0)
+    const char *name;
+    const ResContent *c = ResContentInnermost(&name);
+    if (!c || !name[0] || (message && strstr(message, name)))
         return;
-    const ResContent &c = resContent[(resContentDepth < RES_CONTENT_DEPTH ? resContentDepth : RES_CONTENT_DEPTH) - 1];
-    if (!c.name[0] || (message && strstr(message, c.name)))
-        return;
-    if (c.file)
-        LogPrintf(LOG_ERROR, "%s:%d: the error below comes from this file\n", c.name, XFileLineNumber(c.file));
+    if (c->file)
+        LogPrintf(LOG_ERROR, "%s:%d: the error below comes from this file\n", name, XFileLineNumber(c->file));
     else
-        LogPrintf(LOG_ERROR, "%s: the error below comes from this file\n", c.name);
+        LogPrintf(LOG_ERROR, "%s: the error below comes from this file\n", name);
 }
 
 void ResContentLogV(const char *fmt, va_list args)

@@ -10,6 +10,9 @@ struct XFile;
 // when the reader has one, else null. Calls nest and pair with
 // ResContentLeave.
 void ResContentEnter(const char *name, XFile *file);
+// A resource whose script is running: named by its name at the time of a
+// message (none once it is released).
+void ResContentEnterRes(int id);
 void ResContentLeave();
 // Forgets every entry (after a fatal exit that did not end the process).
 void ResContentClear();

@@ -835,7 +835,7 @@ int Interp(const char *label, SStr *program, Res *r, int *blockCmd)
         st->position = st->codeStart;
         int sp = iSP;
         // A fatal error of the run comes from the script of this resource.
-        ResContentEnter(r->rName, nullptr);
+        ResContentEnterRes(r->rID);
         if (traced)
             InterpRun<true>(st);
         else if (!InterpRunFast(st))
