@@ -62,6 +62,10 @@ int ScriptType();
 void EventInit();
 void EventUnInit();
 
+// The event table in bit order, for listings: the label at an index with its
+// bit, or null outside the table.
+int EventLabelCount();
+const char *EventLabelGet(int index, uint32_t *bit);
 // The bit of a label ignoring case, 0 for labels outside the table.
 uint32_t EventLabelBit(const char *label);
 // The code owner's event flags of a resource, 0 when it has none.
