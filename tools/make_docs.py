@@ -34,7 +34,7 @@ def quote(root, path):
 
 
 def find_tool(root):
-    for build in ("build/test", "build/release", "build/debug", "build"):
+    for build in ("build/test", "build/run", "build"):
         path = os.path.join(root, build, "vorlo_doctables")
         if os.access(path, os.X_OK):
             return path

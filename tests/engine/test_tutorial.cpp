@@ -42,12 +42,12 @@ TEST(Tutorial, StepOneGreetsFromTheStartUpScript)
     EXPECT_FALSE(game.Exists("error.log")) << game.Read("error.log");
 }
 
-// Step 2: the layer shows the ground and the paddle; two presses of the right
+// Step 3: the layer shows the ground and the paddle; two presses of the right
 // arrow and one of the left move the paddle 24 pixels to the right.
-TEST(Tutorial, StepTwoShowsTheFieldAndTheKeysMoveThePaddle)
+TEST(Tutorial, StepThreeShowsTheFieldAndTheKeysMoveThePaddle)
 {
     EngineGame game("../../docs/tutorial/game");
-    LayOutStep(game, "step2");
+    LayOutStep(game, "step3");
     fs::copy(tutorial + "game/paddle.qz", game.Path("paddle.qz"));
     game.Write("../input.txt", "2 press rightarrow\n4 press rightarrow\n6 press leftarrow\n");
     std::string shot = game.Path("../shot.png");

@@ -1,4 +1,4 @@
-// Catch, step 2: the playing field, a layer with the ground, the score line
+// Catch, step 3: the playing field, a layer with the ground, the score line
 // and the paddle.
 {
   FontID = "font/default_aliased.tf";
