@@ -28,7 +28,9 @@
 #include "app/system.h"
 #include "console/command.h"
 #include "console/cvar.h"
+#include "gui/gui.h"
 #include "platform/sys_plat.h"
+#include "res/res.h"
 #include "res/resprop.h"
 #include "res/restype.h"
 #include "script/event.h"
@@ -416,6 +418,9 @@ int main(int argc, char **argv)
         return 1;
     }
     SystemInit();
+    // Some variables are made when their module is first used: the GUI's
+    // when the first widget is made, as every game's first screen does.
+    ResCreateWithPropFileByTypeID(GuiTypeID(), 0, "doctables.gl", nullptr);
 
     DocFunctions();
     DocConstants();
