@@ -268,7 +268,7 @@ static void DocTypes()
                 exts += (exts.empty() ? "`." : ", `.") + std::string(x->rteExt) + "`";
         }
         ResType *parent = ResTypeGet(t->rtParentID);
-        printf("| %d | [%s](#type-%s) | %s | %s | %s |\n", i, t->rtName, t->rtName,
+        printf("| %d | [%s](authors/types.md#type-%s) | %s | %s | %s |\n", i, t->rtName, t->rtName,
                exts.empty() ? "—" : exts.c_str(), parent ? parent->rtName : "—",
                DocCell(DocMeaning(std::string("type ") + t->rtName)).c_str());
     }
