@@ -61,6 +61,20 @@ static const struct {
     {"@LOSEFOCUS", EVENT_BIT_LOSEFOCUS},
 };
 
+int EventLabelCount()
+{
+    return (int)(sizeof(eventLabels) / sizeof(eventLabels[0]));
+}
+
+const char *EventLabelGet(int index, uint32_t *bit)
+{
+    if (index < 0 || index >= EventLabelCount())
+        return nullptr;
+    if (bit)
+        *bit = eventLabels[index].bit;
+    return eventLabels[index].label;
+}
+
 uint32_t EventLabelBit(const char *label)
 {
     for (const auto &e : eventLabels)

@@ -69,6 +69,10 @@ void EventDeliveryEnable(int enabled);
 // a file) and the compiler's result. Null: nothing is called.
 extern void (*scriptCompileErrorProc)(const char *scriptName, const char *label, int line, int rc);
 
+// The event table in bit order, for listings: the label at an index with its
+// bit, or null outside the table.
+int EventLabelCount();
+const char *EventLabelGet(int index, uint32_t *bit);
 // The bit of a label ignoring case, 0 for labels outside the table.
 uint32_t EventLabelBit(const char *label);
 // The code owner's event flags of a resource, 0 when it has none.
