@@ -152,6 +152,61 @@ TEST(Demo, TheLevelPlaysWithTheBoundKeys)
     EXPECT_GT(sparks, 4);
 }
 
+// The player's script walks the slope tiles of the Hills (the engine gives
+// their shape no meaning of its own): held to the right, the player climbs
+// the first ramp onto the wall a tile up, runs along it, walks down the ramp
+// behind it into the dip and up again onto the second wall, where without
+// the script it would stop at the first wall's side. Its position is
+// reported every four steps until it meets the blob behind the second wall.
+TEST(Demo, ThePlayerWalksUpAndDownTheSlopesOfTheHills)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("autoexec.cfg", "set systemVideoClear 1\nset level \"hills\"\n");
+    std::string input = "2 press SPACE\n6 press RIGHTARROW\n";
+    for (int tick = 8; tick <= 240; tick += 4)
+        input += std::to_string(tick) + " command resparseevent player @report\n";
+    game.Write("../input.txt", input);
+    EngineRun run = game.Run({"--headless", "--frames", "242", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(game.Read("error.log"), "");
+    std::vector<std::pair<int, int>> at;   // x, y of the top left corner in thousandths of a pixel
+    for (const std::string &line : game.Lines("boot.log")) {
+        int x = 0, y = 0, flags = 0;
+        if (line.find("bumped into") != std::string::npos)
+            break;
+        if (sscanf(line.c_str(), "bt!: Demo: player at %d %d, flags %d", &x, &y, &flags) == 3)
+            at.emplace_back(x, y);
+    }
+    ASSERT_GT(at.size(), 40u);
+    ASSERT_GT(at.back().first, 690000);   // it got over the first wall
+    // The ground's top is row 416 and the walls' 384; the player is 24 high.
+    const int ground = 392000, wall = 360000;
+    int previous = ground + 1, climbing = 0, descending = 0, inDip = 0, onSecondWall = 0;
+    for (auto [x, y] : at) {
+        if (x <= 360000)
+            EXPECT_EQ(y, ground) << x;                       // before the first ramp (x 384 to 415)
+        if (x >= 370000 && x <= 406000) {                   // on it: rising, never back down
+            EXPECT_LE(y, previous) << x;
+            climbing += y > wall && y < ground;
+            previous = y;
+        }
+        if (x >= 418000 && x <= 550000)
+            EXPECT_EQ(y, wall) << x;                         // on the first wall (416 to 575)
+        if (x >= 586000 && x <= 600000)
+            descending += y > wall && y < ground;            // the ramp down (576 to 607)
+        if (x >= 612000 && x <= 624000)
+            inDip += y == ground;                            // the dip (608 to 639)
+        if (x >= 682000 && x <= 800000)
+            onSecondWall += y == wall;                       // the second wall (672 to 831)
+    }
+    EXPECT_GE(climbing, 2);
+    EXPECT_EQ(previous, wall);
+    EXPECT_GE(descending, 1);
+    EXPECT_GE(inDip, 1);
+    EXPECT_GE(onSecondWall, 5);
+}
+
 // The options screen, reached from the title's options button: the hard
 // difficulty and a new name, kept in autoexec.cfg by BACK and found again
 // by the next run.
