@@ -489,3 +489,106 @@ TEST(Demo, MovementKeysChosenOnTheOptionsScreen)
               std::string::npos)
         << run.out;
 }
+
+// One replayed session through every screen of the demo: the title, the
+// options (the hard difficulty chosen), BACK, the Meadow (a run to the right
+// and a jump), ESCAPE back to the title, the editor (Control+E) and ESCAPE out
+// of it. The engine writes its one screenshot at shutdown, so the same replay
+// is run to the end of each screen in turn, each run from the same saved
+// files; the last run, through all of them, is checked by its logs.
+TEST(Demo, EveryScreenByReplay)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    const std::string config = game.Read("autoexec.cfg"), scores = game.Read("highscores.csv");
+    game.Write("../input.txt", "1 command log debug on\n"
+                               "4 move 576 32\n5 press MOUSE1\n"        // options
+                               "8 move 480 166\n9 press MOUSE1\n"       // hard
+                               "11 move 0 479\n"
+                               "16 move 320 416\n17 press MOUSE1\n"     // back
+                               "19 move 0 479\n"
+                               "24 press SPACE\n"                       // the level
+                               "26 press RIGHTARROW\n"
+                               "50 press UPARROW\n"                     // a jump
+                               "54 command resparseevent player @report\n"
+                               "58 press ESCAPE\n"                      // back to the title
+                               "64 move 320 336\n65 down LEFTCONTROL\n66 press E\n68 up LEFTCONTROL\n"   // the editor
+                               "72 press ESCAPE\n");
+    std::string shot = game.Path("../shot.png");
+    auto runTo = [&](int frames) {
+        game.Write("autoexec.cfg", config);
+        game.Write("highscores.csv", scores);
+        EngineRun run = game.Run({"--headless", "--frames", std::to_string(frames), "--input",
+                                  game.Path("../input.txt"), "--screenshot", shot});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return PngRead(shot);
+    };
+    const uint32_t grass = 0x009E00u, hard = 0xCE9E00u, player = 0x005DCEu;   // as the screen shows them
+    auto titleShown = [](const PngPicture &picture) {
+        return picture.At(320, 130) != 0 && Inked(picture, 272, 320, 368, 352);   // the picture, START
+    };
+    // The editor's help line and its lock buttons along the bottom, beside
+    // the title's table of scores.
+    auto editorShown = [](const PngPicture &picture) {
+        return Inked(picture, 4, 444, 170, 460) && Inked(picture, 540, 460, 636, 476);
+    };
+
+    PngPicture title = runTo(3);
+    ASSERT_EQ(title.width, 640);
+    EXPECT_TRUE(titleShown(title));
+    EXPECT_FALSE(editorShown(title));
+
+    PngPicture options = runTo(14);
+    EXPECT_EQ(options.At(440, 160), hard);
+    EXPECT_FALSE(Inked(options, 280, 88, 360, 106));   // the title's "Vorlo" is gone
+
+    PngPicture back = runTo(22);
+    EXPECT_TRUE(titleShown(back));
+    EXPECT_NE(back.At(440, 160), hard);
+
+    PngPicture level = runTo(56);
+    EXPECT_EQ(level.At(320, 418), grass);
+    EXPECT_FALSE(Inked(level, 160, 120, 480, 216));   // no title picture
+    EXPECT_TRUE(Inked(level, 40, 8, 120, 20));        // "Bumps: 0"
+    int top = level.height;   // the player's highest row: in the air, above its place on the ground (392)
+    for (int y = 0; y < level.height; y++)
+        for (int x = 0; x < level.width; x++)
+            if (level.At(x, y) == player)
+                top = std::min(top, y);
+    EXPECT_LT(top, 392);
+
+    PngPicture left = runTo(62);
+    EXPECT_TRUE(titleShown(left));
+    EXPECT_NE(left.At(320, 418), grass);
+
+    PngPicture editor = runTo(71);
+    EXPECT_TRUE(titleShown(editor));
+    EXPECT_TRUE(editorShown(editor));
+
+    PngPicture closed = runTo(75);
+    EXPECT_TRUE(titleShown(closed));
+    EXPECT_FALSE(editorShown(closed));
+
+    // The last run went through every screen, each writing its line in turn.
+    std::vector<std::string> log = game.Lines("boot.log");
+    int at = 0;
+    for (const char *line : {"bt!: Demo: options for Player", "bt!: Demo: difficulty options.gl/hard",
+                             "bt!: Demo: player Player", "bt!: Demo: start pressed", "bt!: Demo: level The Meadow",
+                             "bt!: Demo: the level begins", "bt!: Demo: player at ", "bt!: Demo: back to the title"}) {
+        int found = FindLine(log, line, at);
+        EXPECT_GE(found, at) << line;
+        at = found < 0 ? at : found + 1;
+    }
+    int x = 0, y = 0, flags = 0;
+    int report = FindLine(log, "bt!: Demo: player at ");
+    ASSERT_GE(report, 0);
+    ASSERT_EQ(sscanf(log[report].c_str(), "bt!: Demo: player at %d %d, flags %d", &x, &y, &flags), 3);
+    EXPECT_GT(x, 64000);   // it ran
+    EXPECT_LT(y, 392000);  // and jumped
+    std::vector<std::string> debug = game.Lines("debug.log");
+    int on = FindLine(debug, "dbg: Activating Editor.");
+    EXPECT_GE(on, 0);
+    EXPECT_GT(FindLine(debug, "dbg: Deactivating Editor.", on), on);
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set difficulty \"options.gl/hard\""), 0);
+    EXPECT_EQ(game.Read("error.log"), "");
+}
