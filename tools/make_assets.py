@@ -414,8 +414,8 @@ def collision_wav():
     return wav_file(samples)
 def world_tiles():
     """The demo level's tile sheet: a strip of 32 x 32 cells, ground (earth
-    under a grass edge), brick, and a slope rising to the right whose upper
-    half is the key colour."""
+    under a grass edge), brick, a slope rising to the right and one falling
+    to the right, each with its upper half in the key colour."""
     earth, grass, brick, mortar = (159, 96, 48), (0, 159, 0), (207, 48, 0), (207, 207, 207)
     palette = [MAGENTA, earth, grass, brick, mortar]
     rows = []
@@ -426,6 +426,8 @@ def world_tiles():
         rows.append([4 if y % 8 == 7 or (x + offset) % 16 == 15 else 3 for x in range(32)])
     for y in range(32):
         rows.append([0 if x + y < 31 else (2 if x + y < 37 else 1) for x in range(32)])
+    for y in range(32):
+        rows.append([0 if (31 - x) + y < 31 else (2 if (31 - x) + y < 37 else 1) for x in range(32)])
     return pcx_file(rows, palette)
 
 

@@ -152,6 +152,61 @@ TEST(Demo, TheLevelPlaysWithTheBoundKeys)
     EXPECT_GT(sparks, 4);
 }
 
+// The player's script walks the slope tiles of the Hills (the engine gives
+// their shape no meaning of its own): held to the right, the player climbs
+// the first ramp onto the wall a tile up, runs along it, walks down the ramp
+// behind it into the dip and up again onto the second wall, where without
+// the script it would stop at the first wall's side. Its position is
+// reported every four steps until it meets the blob behind the second wall.
+TEST(Demo, ThePlayerWalksUpAndDownTheSlopesOfTheHills)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    game.Write("autoexec.cfg", "set systemVideoClear 1\nset level \"hills\"\n");
+    std::string input = "2 press SPACE\n6 press RIGHTARROW\n";
+    for (int tick = 8; tick <= 240; tick += 4)
+        input += std::to_string(tick) + " command resparseevent player @report\n";
+    game.Write("../input.txt", input);
+    EngineRun run = game.Run({"--headless", "--frames", "242", "--input", game.Path("../input.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(game.Read("error.log"), "");
+    std::vector<std::pair<int, int>> at;   // x, y of the top left corner in thousandths of a pixel
+    for (const std::string &line : game.Lines("boot.log")) {
+        int x = 0, y = 0, flags = 0;
+        if (line.find("bumped into") != std::string::npos)
+            break;
+        if (sscanf(line.c_str(), "bt!: Demo: player at %d %d, flags %d", &x, &y, &flags) == 3)
+            at.emplace_back(x, y);
+    }
+    ASSERT_GT(at.size(), 40u);
+    ASSERT_GT(at.back().first, 690000);   // it got over the first wall
+    // The ground's top is row 416 and the walls' 384; the player is 24 high.
+    const int ground = 392000, wall = 360000;
+    int previous = ground + 1, climbing = 0, descending = 0, inDip = 0, onSecondWall = 0;
+    for (auto [x, y] : at) {
+        if (x <= 360000)
+            EXPECT_EQ(y, ground) << x;                       // before the first ramp (x 384 to 415)
+        if (x >= 370000 && x <= 406000) {                   // on it: rising, never back down
+            EXPECT_LE(y, previous) << x;
+            climbing += y > wall && y < ground;
+            previous = y;
+        }
+        if (x >= 418000 && x <= 550000)
+            EXPECT_EQ(y, wall) << x;                         // on the first wall (416 to 575)
+        if (x >= 586000 && x <= 600000)
+            descending += y > wall && y < ground;            // the ramp down (576 to 607)
+        if (x >= 612000 && x <= 624000)
+            inDip += y == ground;                            // the dip (608 to 639)
+        if (x >= 682000 && x <= 800000)
+            onSecondWall += y == wall;                       // the second wall (672 to 831)
+    }
+    EXPECT_GE(climbing, 2);
+    EXPECT_EQ(previous, wall);
+    EXPECT_GE(descending, 1);
+    EXPECT_GE(inDip, 1);
+    EXPECT_GE(onSecondWall, 5);
+}
+
 // The options screen, reached from the title's options button: the hard
 // difficulty and a new name, kept in autoexec.cfg by BACK and found again
 // by the next run.
@@ -433,4 +488,107 @@ TEST(Demo, MovementKeysChosenOnTheOptionsScreen)
     EXPECT_NE(run.out.find("TextID               = ID: 65558 \"D and A move, W jumps, S stops, SPACE starts, ESCAPE leaves\""),
               std::string::npos)
         << run.out;
+}
+
+// One replayed session through every screen of the demo: the title, the
+// options (the hard difficulty chosen), BACK, the Meadow (a run to the right
+// and a jump), ESCAPE back to the title, the editor (Control+E) and ESCAPE out
+// of it. The engine writes its one screenshot at shutdown, so the same replay
+// is run to the end of each screen in turn, each run from the same saved
+// files; the last run, through all of them, is checked by its logs.
+TEST(Demo, EveryScreenByReplay)
+{
+    EngineGame game("../../games/demo");
+    game.Write("error.log", "");
+    const std::string config = game.Read("autoexec.cfg"), scores = game.Read("highscores.csv");
+    game.Write("../input.txt", "1 command log debug on\n"
+                               "4 move 576 32\n5 press MOUSE1\n"        // options
+                               "8 move 480 166\n9 press MOUSE1\n"       // hard
+                               "11 move 0 479\n"
+                               "16 move 320 416\n17 press MOUSE1\n"     // back
+                               "19 move 0 479\n"
+                               "24 press SPACE\n"                       // the level
+                               "26 press RIGHTARROW\n"
+                               "50 press UPARROW\n"                     // a jump
+                               "54 command resparseevent player @report\n"
+                               "58 press ESCAPE\n"                      // back to the title
+                               "64 move 320 336\n65 down LEFTCONTROL\n66 press E\n68 up LEFTCONTROL\n"   // the editor
+                               "72 press ESCAPE\n");
+    std::string shot = game.Path("../shot.png");
+    auto runTo = [&](int frames) {
+        game.Write("autoexec.cfg", config);
+        game.Write("highscores.csv", scores);
+        EngineRun run = game.Run({"--headless", "--frames", std::to_string(frames), "--input",
+                                  game.Path("../input.txt"), "--screenshot", shot});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return PngRead(shot);
+    };
+    const uint32_t grass = 0x009E00u, hard = 0xCE9E00u, player = 0x005DCEu;   // as the screen shows them
+    auto titleShown = [](const PngPicture &picture) {
+        return picture.At(320, 130) != 0 && Inked(picture, 272, 320, 368, 352);   // the picture, START
+    };
+    // The editor's help line and its lock buttons along the bottom, beside
+    // the title's table of scores.
+    auto editorShown = [](const PngPicture &picture) {
+        return Inked(picture, 4, 444, 170, 460) && Inked(picture, 540, 460, 636, 476);
+    };
+
+    PngPicture title = runTo(3);
+    ASSERT_EQ(title.width, 640);
+    EXPECT_TRUE(titleShown(title));
+    EXPECT_FALSE(editorShown(title));
+
+    PngPicture options = runTo(14);
+    EXPECT_EQ(options.At(440, 160), hard);
+    EXPECT_FALSE(Inked(options, 280, 88, 360, 106));   // the title's "Vorlo" is gone
+
+    PngPicture back = runTo(22);
+    EXPECT_TRUE(titleShown(back));
+    EXPECT_NE(back.At(440, 160), hard);
+
+    PngPicture level = runTo(56);
+    EXPECT_EQ(level.At(320, 418), grass);
+    EXPECT_FALSE(Inked(level, 160, 120, 480, 216));   // no title picture
+    EXPECT_TRUE(Inked(level, 40, 8, 120, 20));        // "Bumps: 0"
+    int top = level.height;   // the player's highest row: in the air, above its place on the ground (392)
+    for (int y = 0; y < level.height; y++)
+        for (int x = 0; x < level.width; x++)
+            if (level.At(x, y) == player)
+                top = std::min(top, y);
+    EXPECT_LT(top, 392);
+
+    PngPicture left = runTo(62);
+    EXPECT_TRUE(titleShown(left));
+    EXPECT_NE(left.At(320, 418), grass);
+
+    PngPicture editor = runTo(71);
+    EXPECT_TRUE(titleShown(editor));
+    EXPECT_TRUE(editorShown(editor));
+
+    PngPicture closed = runTo(75);
+    EXPECT_TRUE(titleShown(closed));
+    EXPECT_FALSE(editorShown(closed));
+
+    // The last run went through every screen, each writing its line in turn.
+    std::vector<std::string> log = game.Lines("boot.log");
+    int at = 0;
+    for (const char *line : {"bt!: Demo: options for Player", "bt!: Demo: difficulty options.gl/hard",
+                             "bt!: Demo: player Player", "bt!: Demo: start pressed", "bt!: Demo: level The Meadow",
+                             "bt!: Demo: the level begins", "bt!: Demo: player at ", "bt!: Demo: back to the title"}) {
+        int found = FindLine(log, line, at);
+        EXPECT_GE(found, at) << line;
+        at = found < 0 ? at : found + 1;
+    }
+    int x = 0, y = 0, flags = 0;
+    int report = FindLine(log, "bt!: Demo: player at ");
+    ASSERT_GE(report, 0);
+    ASSERT_EQ(sscanf(log[report].c_str(), "bt!: Demo: player at %d %d, flags %d", &x, &y, &flags), 3);
+    EXPECT_GT(x, 64000);   // it ran
+    EXPECT_LT(y, 392000);  // and jumped
+    std::vector<std::string> debug = game.Lines("debug.log");
+    int on = FindLine(debug, "dbg: Activating Editor.");
+    EXPECT_GE(on, 0);
+    EXPECT_GT(FindLine(debug, "dbg: Deactivating Editor.", on), on);
+    EXPECT_GE(FindLine(game.Lines("autoexec.cfg"), "set difficulty \"options.gl/hard\""), 0);
+    EXPECT_EQ(game.Read("error.log"), "");
 }
