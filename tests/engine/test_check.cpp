@@ -76,19 +76,21 @@ TEST(Check, OneFaultOfEachKindIsReportedWithItsFileAndLine)
     EXPECT_EQ(run.out, "");
 }
 
-// The demo is clean: its scripts, property files (those a script loads by
-// ResLoadAs with its type, those of types the start-up script declares),
-// pictures, sounds, tables and the members of demo.pk3; and checking it
-// leaves the directory as it was.
-TEST(Check, TheDemoIsCleanAndLeftUntouched)
+// The demo and the tutorial's finished game are clean: their scripts,
+// property files (those a script loads by ResLoadAs with its type, those of
+// types the start-up script declares), pictures, sounds, tables and the
+// members of demo.pk3; and checking leaves each directory as it was.
+TEST(Check, TheDemoAndTheTutorialGameAreCleanAndLeftUntouched)
 {
-    const std::string demo = std::string(VORLO_SOURCE_DIR) + "/games/demo";
-    std::set<std::string> before = FilesUnder(demo);
     EngineGame game;
-    EngineRun run = game.RunBare({"--check", demo});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(FilesUnder(demo), before);
+    for (const char *dir : {"games/demo", "docs/tutorial/game"}) {
+        const std::string path = std::string(VORLO_SOURCE_DIR) + "/" + dir;
+        std::set<std::string> before = FilesUnder(path);
+        EngineRun run = game.RunBare({"--check", path});
+        EXPECT_EQ(run.status, 0) << dir << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(FilesUnder(path), before) << dir;
+    }
 }
 
 // Usage errors end with status 2: no path, more than the path, a path that
