@@ -9,7 +9,10 @@
 # timeout-*, oom-*) in BUILD_DIR/findings/<target> and its log in
 # BUILD_DIR/logs/<target>.log (<target>.leaks.log for the leak pass). Paths
 # given to a target must be absolute: the harness enters its own game
-# directory. Exits 1 when any target has findings.
+# directory. The table gives each target's executions, the code edges its
+# corpus covers (libFuzzer's "cov") and its findings, and the executions of
+# every run so far in this build directory (BUILD_DIR/logs/totals.txt keeps
+# them). Exits 1 when any target has findings.
 set -u
 build=$1
 seconds=$2
@@ -27,12 +30,14 @@ fi
 
 mkdir -p "$build/logs"
 table="$build/logs/summary-$$.txt"
-printf '%-10s %12s %8s %9s\n' target executions seconds findings > "$table"
+totals="$build/logs/totals.txt"
+touch "$totals"
+printf '%-10s %12s %8s %8s %9s %14s\n' target executions seconds coverage findings "all runs" > "$table"
 status=0
 for t in $targets; do
     bin="$build/fuzz_$t"
     if [ ! -x "$bin" ]; then
-        printf '%-10s %12s %8s %9s\n' "$t" - - "no binary" >> "$table"
+        printf '%-10s %12s %8s %8s %9s %14s\n' "$t" - - - "no binary" - >> "$table"
         status=1
         continue
     fi
@@ -68,10 +73,15 @@ for t in $targets; do
         [ -z "$runs" ] && runs=0
         secs=$((end - start))
     fi
+    cov=$(sed -n 's/^#[0-9]*.* cov: \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    [ -z "$cov" ] && cov=-
     found=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
         -o -name 'oom-*' \) | wc -l)
     [ "$found" -gt 0 ] && status=1
-    printf '%-10s %12s %8s %9s\n' "$t" "$runs" "$secs" "$found" >> "$table"
+    total=$(awk -v t="$t" '$1 == t { n = $2 } END { print n + 0 }' "$totals")
+    total=$((total + runs))
+    grep -v "^$t " "$totals" > "$totals.new"; echo "$t $total" >> "$totals.new"; mv "$totals.new" "$totals"
+    printf '%-10s %12s %8s %8s %9s %14s\n' "$t" "$runs" "$secs" "$cov" "$found" "$total" >> "$table"
 done
 echo
 cat "$table"
