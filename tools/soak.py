@@ -9,10 +9,14 @@ allowed growth of the peak of frames 1,000 to 2,000.
 
     python3 tools/soak.py [--engine build/test/vorlo] [--frames 10000]
 
-Memory is the resident set of the engine process, read from /proc each time
-the replay prints a mark (every 50 frames). AddressSanitizer keeps freed
-blocks in a quarantine before reusing them; it is kept small here so that
-the resident set follows what the engine holds.
+The replay runs twice, both times under AddressSanitizer with leak checking
+and UndefinedBehaviorSanitizer. The first run keeps the sanitizer's defaults
+(a large quarantine of freed blocks, so a late use of freed memory is
+caught). The second turns the quarantine off and samples the resident set of
+the engine process from /proc each time the replay prints a mark (every 50
+frames): with a quarantine the resident set climbs as the quarantine fills,
+over thousands of frames here, and follows the sanitizer rather than what the
+engine holds.
 """
 import argparse
 import os
@@ -90,47 +94,62 @@ def main():
         sys.exit('soak: at least 3000 frames are needed')
 
     work = tempfile.mkdtemp(prefix='vorlo_soak_')
-    game = os.path.join(work, 'demo')
-    shutil.copytree(os.path.join(root, 'games/demo'), game)
-    for name in ('error.log', 'boot.log'):
-        if os.path.exists(os.path.join(game, name)):
-            os.remove(os.path.join(game, name))
     replay_file = os.path.join(work, 'soak.txt')
     with open(replay_file, 'w') as f:
         f.write(replay(args.frames))
 
-    env = dict(os.environ)
-    env['ASAN_OPTIONS'] = 'abort_on_error=0:detect_leaks=1:quarantine_size_mb=4:malloc_context_size=10'
-    env['LSAN_OPTIONS'] = 'suppressions=' + os.path.join(root, 'tests/lsan.supp')
-    env['UBSAN_OPTIONS'] = 'print_stacktrace=1:halt_on_error=1'
-    engine = subprocess.Popen([args.engine, '--headless', '--console', '--frames', str(args.frames),
-                               '--input', replay_file, game],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    errors = []
-    threading.Thread(target=lambda: errors.extend(engine.stderr.read().decode(errors='replace').splitlines()),
-                     daemon=True).start()
-    samples = []    # (frame, kB)
-    for raw in engine.stdout:
-        line = raw.decode(errors='replace')
-        if line.split()[1:2] == ['framerate']:
-            kb = resident_kb(engine.pid)
-            if kb is not None:
-                samples.append(((len(samples) + 1) * MARK_EVERY, kb))
-    status = engine.wait()
-    reports = [e for e in errors if 'Sanitizer' in e or 'runtime error' in e]
-    with open(os.path.join(game, 'error.log'), errors='replace') if os.path.exists(
-            os.path.join(game, 'error.log')) else open(os.devnull) as f:
-        error_log = f.read()
+    def run(name, asan_options):
+        """One run of the replay on a fresh copy of the demo: exit status,
+        memory samples, sanitizer reports, error.log, screen visits."""
+        game = os.path.join(work, name)
+        shutil.copytree(os.path.join(root, 'games/demo'), game)
+        for log in ('error.log', 'boot.log'):
+            if os.path.exists(os.path.join(game, log)):
+                os.remove(os.path.join(game, log))
+        env = dict(os.environ)
+        env['ASAN_OPTIONS'] = 'abort_on_error=0:detect_leaks=1:' + asan_options
+        env['LSAN_OPTIONS'] = 'suppressions=' + os.path.join(root, 'tests/lsan.supp')
+        env['UBSAN_OPTIONS'] = 'print_stacktrace=1:halt_on_error=1'
+        engine = subprocess.Popen([args.engine, '--headless', '--console', '--frames', str(args.frames),
+                                   '--input', replay_file, game],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        errors = []
+        threading.Thread(target=lambda: errors.extend(engine.stderr.read().decode(errors='replace').splitlines()),
+                         daemon=True).start()
+        samples = []    # (frame, kB)
+        for raw in engine.stdout:
+            line = raw.decode(errors='replace')
+            if line.split()[1:2] == ['framerate']:
+                kb = resident_kb(engine.pid)
+                if kb is not None:
+                    samples.append(((len(samples) + 1) * MARK_EVERY, kb))
+        status = engine.wait()
+        reports = [e for e in errors if 'Sanitizer' in e or 'runtime error' in e]
+        error_log = ''
+        if os.path.exists(os.path.join(game, 'error.log')):
+            with open(os.path.join(game, 'error.log'), errors='replace') as f:
+                error_log = f.read()
 
-    def count(log, text):
-        path = os.path.join(game, log)
-        if not os.path.exists(path):
-            return 0
-        with open(path, errors='replace') as f:
-            return sum(text in line for line in f)
+        def count(log, text):
+            path = os.path.join(game, log)
+            if not os.path.exists(path):
+                return 0
+            with open(path, errors='replace') as f:
+                return sum(text in line for line in f)
 
-    visits = (count('boot.log', 'Demo: options for'), count('boot.log', 'Demo: the level begins'),
-              count('boot.log', 'Demo: back to the title'), count('debug.log', 'Activating Editor.'))
+        visits = (count('boot.log', 'Demo: options for'), count('boot.log', 'Demo: the level begins'),
+                  count('boot.log', 'Demo: back to the title'), count('debug.log', 'Activating Editor.'))
+        print('soak: %s run: %d frames, exit status %d, sanitizer reports: %d, error.log: %d bytes'
+              % (name, args.frames, status, len(reports), len(error_log)))
+        print('soak: %s run: options shown %d times, levels opened %d and left %d times, editor opened %d times'
+              % ((name,) + visits))
+        for line in reports[:20]:
+            print('  ' + line)
+        clean = status == 0 and not reports and not error_log and min(visits) > 0
+        return clean, samples
+
+    checks_clean, _ = run('checks', 'malloc_context_size=10')
+    memory_clean, samples = run('memory', 'quarantine_size_mb=0:malloc_context_size=10')
 
     def peak(first, last):
         values = [kb for frame, kb in samples if first < frame <= last]
@@ -139,20 +158,16 @@ def main():
     early = peak(1000, 2000)
     late = peak(args.frames - 1000, args.frames)
     growth = (late - early) / early if early else float('inf')
-    print('soak: %d frames, exit status %d, %d memory samples' % (args.frames, status, len(samples)))
-    print('soak: resident set (frame:kB) ' + ' '.join('%d:%d' % s for s in samples[9::10]))
+    print('soak: memory run: %d samples; resident set (frame:kB) %s' % (
+        len(samples), ' '.join('%d:%d' % s for s in samples[9::10])))
     print('soak: peak resident set, frames 1000-2000: %d kB; last 1000 frames: %d kB; growth %+.2f%%'
           % (early, late, growth * 100))
-    print('soak: options shown %d times, levels opened %d and left %d times, editor opened %d times' % visits)
-    print('soak: sanitizer reports: %d; error.log: %d bytes' % (len(reports), len(error_log)))
-    for line in reports[:20]:
-        print('  ' + line)
-    ok = status == 0 and not reports and not error_log and growth <= args.growth and min(visits) > 0
+    ok = checks_clean and memory_clean and growth <= args.growth
     if ok:
         shutil.rmtree(work)
         print('soak: passed')
     else:
-        print('soak: FAILED (the game and its logs are kept in %s)' % game)
+        print('soak: FAILED (the games and their logs are kept in %s)' % work)
     sys.exit(0 if ok else 1)
 
 
