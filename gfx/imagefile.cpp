@@ -476,12 +476,16 @@ struct ImageJPGError {
 
 // A decoding error ends the program through the engine's fatal path with
 // the library's reason.
+// The decoder's memory (its pools, for a progressive picture a whole frame of
+// coefficients) goes back before the fatal exit: a process that keeps running
+// after one (the fuzz targets) would otherwise keep it.
 static void ImageJPGErrorExit(j_common_ptr cinfo)
 {
     char reason[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, reason);
-    ResContentFatal(SYSTEM_EXIT_FATAL, "ImageJPGRead: %s - %s\n", ((ImageJPGError *)cinfo->err)->jeName,
-                    reason);
+    const char *name = ((ImageJPGError *)cinfo->err)->jeName;
+    jpeg_destroy(cinfo);
+    ResContentFatal(SYSTEM_EXIT_FATAL, "ImageJPGRead: %s - %s\n", name, reason);
 }
 
 static void ImageJPGWarning(j_common_ptr cinfo)
@@ -538,10 +542,12 @@ void ImageJPGRead(XFile *file, const char *name, Image *image)
                 cinfo.colormap[ch][i] = screen ? screen[i * 3 + ch] : 0;
         cinfo.actual_number_of_colors = 256;
     }
-    if ((int)cinfo.output_height != image->Height)
-        ResContentFatal(SYSTEM_EXIT_FATAL, "ImageJPGRead: Projected and actual height mismatch\n");
-    if ((int)cinfo.output_width != image->Width)
-        ResContentFatal(SYSTEM_EXIT_FATAL, "ImageJPGRead: Projected and actual width mismatch\n");
+    if ((int)cinfo.output_height != image->Height || (int)cinfo.output_width != image->Width) {
+        const bool height = (int)cinfo.output_height != image->Height;
+        jpeg_destroy_decompress(&cinfo);
+        ResContentFatal(SYSTEM_EXIT_FATAL, height ? "ImageJPGRead: Projected and actual height mismatch\n"
+                                                  : "ImageJPGRead: Projected and actual width mismatch\n");
+    }
     const int rowBytes = (int)cinfo.output_width * cinfo.output_components;
     JSAMPLE *line = (JSAMPLE *)ScratchAlloc(rowBytes);
     uint8_t *pixels = VideoLock(s);

@@ -7,6 +7,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <setjmp.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime: bytes the program holds allocated now.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <filesystem>
 #include <fstream>
 
@@ -387,6 +393,44 @@ TEST_F(ImageFileTest, CorruptJpegTakesTheFatalPathWithTheReason)
     Put("empty.jpg", Bytes());
     EXPECT_EXIT(Read("empty.jpg"), ::testing::ExitedWithCode(314 & 0xFF),
                 "ImageJPGRead: empty.jpg - .+");
+}
+
+// A fatal exit that does not end the process (the fuzz targets jump back to
+// their entry) leaves nothing of the decoder behind: its pools go before the
+// exit. Fifty failed reads keep less than one decoder's memory.
+TEST_F(ImageFileTest, CorruptJpegFreesItsDecoderBeforeTheFatalExit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    Screen(2);
+    Put("junk.jpg", Bytes(64, 0x55));
+    static jmp_buf jump;
+    SystemHooks saved, hooks;
+    SystemGetHooks(&saved);
+    hooks = saved;
+    hooks.exitTrap = [](int) { longjmp(jump, 1); };
+    XFile *file = nullptr;
+    ASSERT_EQ(XFileOpen(&file, "junk.jpg", XFILE_FLAG_READ), XFILE_STATUS_OK);
+    if (!file->xfImage)
+        ASSERT_EQ(XFileLoadImage(&file), XFILE_STATUS_OK);
+    auto failedQuery = [&]() {
+        SystemSetHooks(&hooks);
+        ImageQuery query;
+        if (setjmp(jump) == 0) {
+            ImageJPGQuery(file, "junk.jpg", &query);
+            ADD_FAILURE() << "a junk JPEG was read";
+        }
+        SystemSetHooks(&saved);
+    };
+    failedQuery();   // anything made once, on the first failure
+    size_t before = __sanitizer_get_current_allocated_bytes();
+    for (int i = 0; i < 50; i++)
+        failedQuery();
+    size_t after = __sanitizer_get_current_allocated_bytes();
+    XFileClose(&file);
+    EXPECT_LT(after - before, 4096u) << "kept " << after - before << " bytes";
+#else
+    GTEST_SKIP() << "needs the address sanitizer's allocation figures";
+#endif
 }
 
 // ---- cache files ----
