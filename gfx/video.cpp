@@ -184,12 +184,6 @@ void VideoCreateLUT(uint32_t redMask, uint32_t greenMask, uint32_t blueMask)
         VideoFatal("VideoCreateLUT: Non 5-bit blue channel, going belly up...\n");
 }
 
-uint32_t VideoColorToPixel(uint32_t color)
-{
-    return videoFormat.vfRed[(color >> 16) & 0xFF] | videoFormat.vfGreen[(color >> 8) & 0xFF] |
-           videoFormat.vfBlue[color & 0xFF];
-}
-
 static uint32_t VideoPaletteColor(const uint8_t *palette, int i)
 {
     return (uint32_t)palette[i * 3] << 16 | (uint32_t)palette[i * 3 + 1] << 8 | palette[i * 3 + 2];

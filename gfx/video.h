@@ -113,7 +113,13 @@ void VideoDrawLineWide(VideoSurface *s, int64_t x1, int64_t y1, int64_t x2, int6
 void VideoDrawRect(VideoSurface *s, int x1, int y1, int x2, int y2, uint32_t border, uint32_t fill,
                    int thickness);
 
-uint32_t VideoColorToPixel(uint32_t color);
+// A 0xRRGGBB colour as a pixel of the screen's format (inline: picture
+// decoders call it for every pixel).
+inline uint32_t VideoColorToPixel(uint32_t color)
+{
+    return videoFormat.vfRed[(color >> 16) & 0xFF] | videoFormat.vfGreen[(color >> 8) & 0xFF] |
+           videoFormat.vfBlue[color & 0xFF];
+}
 // The nearest screen-palette index: the squared RGB distance over the
 // indexes in order from start, wrapping through 255 to start - 1; an exact
 // match ends the search, and of equal distances the later one wins.
