@@ -54,10 +54,9 @@ static std::string checkDisplay;        // the compiler's error display so far
 
 static void CheckPrint(const std::string &text)
 {
-    if (!checkPrinted.insert(text).second)
-        return;   // start-up reads some files several times; once is enough
-    fputs(text.c_str(), stdout);
     checkProblems++;
+    if (checkPrinted.insert(text).second)
+        fputs(text.c_str(), stdout);   // once: start-up reads some files several times
 }
 
 // Where a message belongs: the innermost content being read, else the file
@@ -127,6 +126,11 @@ static void CheckCompileError(const char *scriptName, const char *label, int lin
     std::string text = CheckPlainText(message);
     std::string display = checkDisplay;
     checkDisplay.clear();
+    // The display begins at its "Error at line" (the compiler's warnings
+    // before it are left out).
+    size_t start = display.rfind("Error at line ");
+    if (start != std::string::npos)
+        display.erase(0, start);
     size_t at = display.rfind(text);
     if (!text.empty() && at != std::string::npos)
         display.erase(at);
@@ -135,7 +139,7 @@ static void CheckCompileError(const char *scriptName, const char *label, int lin
         report += ":" + std::to_string(line);
     report += ": " + text + " [" + label + "]\n";
     // The display as the compiler shows it, indented under its problem.
-    size_t start = 0;
+    start = 0;
     while (start < display.size()) {
         size_t end = display.find('\n', start);
         if (end == std::string::npos)
@@ -431,28 +435,68 @@ static void CheckRead(const CheckItem &item)
     }
 }
 
+// Prints each problem of a child's output (a line and the indented lines
+// under it) unless an earlier file's check printed it already: a script or
+// picture that several files name is read with each of them.
+static void CheckRelay(const std::string &output)
+{
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = start;
+        do {
+            end = output.find('\n', end);
+            end = end == std::string::npos ? output.size() : end + 1;
+        } while (end < output.size() && output[end] == ' ');
+        std::string problem = output.substr(start, end - start);
+        if (checkPrinted.insert(problem).second)
+            fputs(problem.c_str(), stdout);
+        start = end;
+    }
+}
+
 // Checks one file in a child process; returns 1 when it had problems.
 static int CheckOne(const CheckItem &item)
 {
     fflush(stdout);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        perror("vorlo: pipe");
+        return 1;
+    }
     pid_t child = fork();
     if (child < 0) {
         perror("vorlo: fork");
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
         return 1;
     }
     if (child == 0) {
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[1]);
         checkFile = item.file;
         checkProblems = 0;
         CheckRead(item);
         fflush(stdout);
         _exit(checkProblems ? 1 : 0);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof(buffer))) != 0;) {
+        if (n > 0)
+            output.append(buffer, (size_t)n);
+        else if (errno != EINTR)
+            break;
     }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    CheckRelay(output);
     if (WIFEXITED(status))
         return WEXITSTATUS(status) != 0;
-    printf("%s: reading it ended the engine (signal %d)\n", item.file.c_str(), WTERMSIG(status));
+    CheckRelay(item.file + ": reading it ended the engine (signal " + std::to_string(WTERMSIG(status)) + ")\n");
     return 1;
 }
 

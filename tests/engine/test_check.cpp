@@ -35,7 +35,12 @@ static std::set<std::string> FilesUnder(const std::string &dir)
 TEST(Check, OneFaultOfEachKindIsReportedWithItsFileAndLine)
 {
     EngineGame game;
-    game.Write("bad.qz", "{\n@BOOT\n{\n    int a;\n    a = 1 +;\n}\n@DRAW\n{\n}\n}\n");
+    // A script with a compile error after a comment (the compiler warns about
+    // comments; the report leaves that out), named by two layers as well: it
+    // is read three times and reported once.
+    game.Write("bad.qz", "{\n@BOOT\n{\n    int a;\n    // the sum\n    a = 1 +;\n}\n@DRAW\n{\n}\n}\n");
+    game.Write("a.gl.p", "{\n  ScriptID = \"bad.qz\";\n}\n");
+    game.Write("b.gl.p", "{\n  ScriptID = \"bad.qz\";\n}\n");
     game.Write("panel.gl.p", "// a panel\n{\n  X = 10;\n  Width = wide;\n}\n");
     game.Write("broken.pcx", game.Read("default_cursor.pcx").substr(0, 60));
     std::string fmt = Le16(1) + Le16(1) + Le32(22050) + Le32(44100) + Le16(2) + Le16(16);
@@ -49,9 +54,9 @@ TEST(Check, OneFaultOfEachKindIsReportedWithItsFileAndLine)
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     std::vector<std::string> out = SplitLines(run.out);
     std::vector<std::string> expected = {
-        "bad.qz:5: compile error: semicolon (;) is invalid here. [@BOOT]",
-        "    Error at line 3:",
-        "        int a;",
+        "bad.qz:6: compile error: semicolon (;) is invalid here. [@BOOT]",
+        "    Error at line 4:",
+        "        // the sum",
         "        a = 1 +; <<*ERROR*",
         "    ",
         "    }",
