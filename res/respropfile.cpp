@@ -209,6 +209,14 @@ static int ResPropReadName(XFile *file, int c, char (&name)[RESPROP_NAME_SIZE])
     return c;
 }
 
+// Reads the '=' after a property's name; c is the character after the name.
+static void ResPropReadEquals(XFile *file, int c, const char *name)
+{
+    if (c != '=' && (ResPropSpace(c) ? ResPropSkipWS(file) : c) != '=')
+        ResFatal("ResPropRead: %s:%d - Property '%s' not followed by an '='\n", ResPropFileName(file),
+                 XFileLineNumber(file), name);
+}
+
 int ResPropRead(Res *r, XFile *file, int flags)
 {
     ResPropBlockOpen(file);
@@ -225,9 +233,7 @@ int ResPropRead(Res *r, XFile *file, int flags)
         if (!(d->pdFlags & RESPROP_FLAG_STREAM))
             ResFatal("ResPropRead: %s:%d - Property '%s' isn't streamable\n",
                      ResPropFileName(file), XFileLineNumber(file), name);
-        if (c != '=' && (ResPropSpace(c) ? ResPropSkipWS(file) : c) != '=')
-            ResFatal("ResPropRead: %s:%d - Property '%s' not followed by an '='\n", ResPropFileName(file),
-                     XFileLineNumber(file), name);
+        ResPropReadEquals(file, c, name);
         if (d->pdReadProc) {
             d->pdReadProc(r, name, file, flags);
             continue;
@@ -273,9 +279,7 @@ void ResPropSkim(XFile *file)
             break;
         char name[RESPROP_NAME_SIZE];
         c = ResPropReadName(file, c, name);
-        if (c != '=' && (ResPropSpace(c) ? ResPropSkipWS(file) : c) != '=')
-            ResFatal("ResPropRead: %s:%d - Property '%s' not followed by an '='\n", ResPropFileName(file),
-                     XFileLineNumber(file), name);
+        ResPropReadEquals(file, c, name);
         int depth = 0;
         for (;;) {
             int at;

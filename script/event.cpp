@@ -507,7 +507,9 @@ static int ScriptRead(Res *target, Res *r, XFile *file)
                 cut = true;
         }
         label[n] = 0;
-        int line = XFileLineNumber(file);
+        // Counted only for whoever reports compile errors by file line (the
+        // checking tool): a count from the file's start for every label.
+        int line = scriptCompileErrorProc ? XFileLineNumber(file) : 0;
         if (cut)
             LogPrintf(LOG_ERROR, "ScriptRead: %s - label longer than %d characters cut to \"%s\"\n", ResNameOf(r),
                       SCRIPT_LABEL_MAX, label);
